@@ -46,3 +46,8 @@ void dos_run_vector(std::uint8_t number);
 // The run-time library's text for an error number, as the DOS target's
 // library spells it ("Not enough memory" for ENOMEM).
 const char* dos_strerror(int error);
+int dos_chdir(const char* path);   // function 3Bh
+// The command interpreter. It knows one command, a bare drive designator
+// ("D:"), which makes that drive current; any other command line is not
+// run, and gives -1.
+int dos_system(const char* command);

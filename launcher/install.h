@@ -1,0 +1,38 @@
+// The launcher: start-up, the install record check, the main menu, the text
+// file viewer, and the operations through which every run ends.
+#pragma once
+
+#include <cstdint>
+
+#include "diagnostics.h"
+#include "dllist.h"
+#include "window.h"
+
+enum : int {
+    STATUS_QUIT = 0,
+    STATUS_INSTALL_AND_PLAY = 1,
+    STATUS_PLAY_NO_SOUND = 2,
+    STATUS_INSTALLED = 3,
+    STATUS_NO_MEMORY = 4,
+    STATUS_READ_FAILED = 5,
+    STATUS_WRITE_FAILED = 6,
+    STATUS_BREAK = 7,
+};
+
+constexpr int INSTALL_RECORD_SIZE = 67;
+constexpr int MENU_ENTRY_SIZE = 50;
+
+extern Window* g_main_window;
+extern std::uint16_t g_start_cursor_column;
+extern std::uint16_t g_start_cursor_row;
+extern const char g_title[];
+extern const char g_menu_entries[5][MENU_ENTRY_SIZE];
+
+void restore_screen();
+[[noreturn]] void exit_with_status(int code, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+void check_install_record();
+void main_menu();
+void view_text_file(const char* name);
+void draw_text_page(Window* window, DLList* lines, DLNode* top);
+DLNode* move_lines(DLList* lines, DLNode* from, int count);
