@@ -118,6 +118,11 @@ void Window::write_char(std::uint8_t character)
         return;
     }
     if (character >= 0x20) {
+        // A window too small for any text (the launcher never makes one)
+        // draws nothing, rather than cells outside its own rectangle.
+        if (inner_width == 0 || inner_height == 0) {
+            return;
+        }
         screen_set_cursor(byte(inner_left + cursor_column), byte(inner_top + cursor_row));
         screen_putch(character);
         screen_place_cursor();

@@ -1,0 +1,97 @@
+#include "launcher_run.h"
+
+#include <cstring>
+
+#include "pc.h"
+
+std::string ScreenShot::row_text(int row) const
+{
+    std::string text;
+    for (int c = 0; c < columns; ++c) {
+        text += static_cast<char>(character(c, row));
+    }
+    return text;
+}
+
+ScreenShot shoot(const HeadlessConsole& console)
+{
+    ScreenShot shot;
+    shot.columns = console.columns();
+    shot.rows = console.rows();
+    for (int r = 0; r < shot.rows; ++r) {
+        for (int c = 0; c < shot.columns; ++c) {
+            shot.cells.push_back(console.cell(c, r));
+        }
+    }
+    HeadlessConsole::Cursor cursor = console.cursor();
+    shot.cursor_column = cursor.column;
+    shot.cursor_row = cursor.row;
+    shot.cursor_visible = cursor.visible;
+    return shot;
+}
+
+namespace {
+
+// A shot travels to the parent as a fixed header and the raw cells.
+struct Header {
+    int columns, rows, cursor_column, cursor_row, cursor_visible, bells;
+};
+
+std::string encode(const ScreenShot& shot, int bells)
+{
+    Header header{shot.columns, shot.rows, shot.cursor_column, shot.cursor_row, shot.cursor_visible, bells};
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes.append(reinterpret_cast<const char*>(shot.cells.data()), shot.cells.size() * 2);
+    return bytes;
+}
+
+void decode(const std::string& bytes, LauncherRun& run)
+{
+    std::size_t at = 0;
+    while (at + sizeof(Header) <= bytes.size()) {
+        Header header;
+        std::memcpy(&header, bytes.data() + at, sizeof header);
+        at += sizeof header;
+        ScreenShot shot;
+        shot.columns = header.columns;
+        shot.rows = header.rows;
+        shot.cursor_column = header.cursor_column;
+        shot.cursor_row = header.cursor_row;
+        shot.cursor_visible = header.cursor_visible != 0;
+        shot.cells.resize(static_cast<std::size_t>(header.columns * header.rows));
+        std::memcpy(shot.cells.data(), bytes.data() + at, shot.cells.size() * 2);
+        at += shot.cells.size() * 2;
+        run.shots.push_back(shot);
+        run.bells = header.bells;
+    }
+}
+
+} // namespace
+
+LauncherRun run_launcher(int columns, int rows, std::vector<HeadlessConsole::Input> script,
+                         const std::function<void()>& setup)
+{
+    ChildResult child = run_in_child([&] {
+        if (setup) {
+            setup();
+        }
+        static HeadlessConsole console(columns, rows);
+        console.script.assign(script.begin(), script.end());
+        console.on_present = [](const HeadlessConsole& shown) { child_report(encode(shoot(shown), shown.bells)); };
+        pc_power_on(console);
+        launcher_main();
+    });
+    LauncherRun run;
+    static_cast<ChildResult&>(run) = child;
+    decode(child.report, run);
+    return run;
+}
+
+std::vector<HeadlessConsole::Input> keys(std::initializer_list<std::uint16_t> codes)
+{
+    std::vector<HeadlessConsole::Input> script;
+    for (std::uint16_t code : codes) {
+        script.push_back(HeadlessConsole::key(code));
+    }
+    return script;
+}
