@@ -66,7 +66,7 @@ TEST_F(WindowTest, TitlesAreCentredAndCut)
     } cases[] = {
         {"readme.txt", 80, 34, 45},
         {"bootdisk.txt", 80, 33, 46},
-        {"odd", 10, 3, 7},               // the extra column goes on the right
+        {"odd", 10, 2, 6},               // the extra column goes on the right
         {"a title far too long", 10, 1, 8},  // cut to width - 4, filling the inner width
     };
     for (const Case& c : cases) {
