@@ -59,7 +59,7 @@ bool is_directory(const std::string& path)
 std::string join(std::string path, const std::vector<std::string>& components)
 {
     for (const std::string& component : components) {
-        if (path.empty() || path.back() != '/') {
+        if (!path.empty() && path.back() != '/') {
             path += '/';
         }
         path += component;

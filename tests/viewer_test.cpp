@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "break_guard.h"
+#include "failing_new.h"
+#include "install.h"
+#include "launcher_run.h"
+#include "pc.h"
+#include "screen.h"
+
+namespace {
+
+constexpr std::uint16_t ESC = 0x011B, UP = 0x48E0, DOWN = 0x50E0, PGUP = 0x49E0, PGDN = 0x51E0;
+constexpr std::uint16_t KEYPAD_UP = 0x4800, KEYPAD_DOWN = 0x5000, KEYPAD_PGUP = 0x4900, KEYPAD_PGDN = 0x5100;
+
+void write_file(const std::string& name, const std::string& bytes)
+{
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+// The viewer on an 80x25 headless screen in a scratch directory, over a
+// main window with a recognisable screen underneath.
+class ViewerTest : public ::testing::Test {
+protected:
+    HeadlessConsole console{80, 25};
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::path scratch;
+    std::vector<ScreenShot> shots;
+
+    void SetUp() override
+    {
+        char name[] = "/tmp/brumvel-viewer-XXXXXX";
+        scratch = mkdtemp(name);
+        std::filesystem::current_path(scratch);
+        pc_power_on(console);
+        g_screen.hide_count = 0;
+        g_attribute_escape = false;
+        screen_init(0);
+        g_main_window = new Window(FRAME_NONE, 0, 0, 80, 25, 0x1F, nullptr, 0);
+        screen_fill(0, 0, 80, 25, 0x1F, 0xB0);
+        console.on_present = [this](const HeadlessConsole& shown) { shots.push_back(shoot(shown)); };
+    }
+    void TearDown() override
+    {
+        delete g_main_window;
+        g_main_window = nullptr;
+        std::filesystem::current_path(home);
+        std::filesystem::remove_all(scratch);
+    }
+    // Shows name, pressing keys and then Esc; returns the screen at each wait.
+    void view(const std::string& name, std::initializer_list<std::uint16_t> keys)
+    {
+        console.type(keys);
+        console.type({ESC});
+        view_text_file(name.c_str());
+    }
+    static std::string inner_row(const ScreenShot& shot, int row) { return shot.row_text(row + 1).substr(1, 78); }
+    static std::string padded(const std::string& text) { return text + std::string(78 - text.size(), ' '); }
+};
+
+TEST_F(ViewerTest, RowsAreBuiltWithTabsLineEndsAndCuts)
+{
+    std::string long_line(1500, 'a');
+    write_file("readme.txt", "\tA\r\n"
+                             "abcde\tX\n" +
+                                 std::string(77, 'x') + "\tY\n" + std::string(100, 'w') + "\n" + long_line +
+                                 "\nlast line without an end");
+    view("readme.txt", {});
+    ASSERT_EQ(shots.size(), 1u);
+    const ScreenShot& page = shots[0];
+    EXPECT_EQ(inner_row(page, 0), padded("        A"));
+    EXPECT_EQ(inner_row(page, 1), padded("abcde   X"));
+    EXPECT_EQ(inner_row(page, 2), std::string(77, 'x') + " ");
+    EXPECT_EQ(inner_row(page, 3), std::string(78, 'w'));
+    // A line of more than 1023 bytes arrives in pieces, each a line.
+    EXPECT_EQ(inner_row(page, 4), std::string(78, 'a'));
+    EXPECT_EQ(inner_row(page, 5), std::string(78, 'a'));
+    EXPECT_EQ(inner_row(page, 6), padded("last line without an end"));
+    EXPECT_EQ(inner_row(page, 7), padded(""));
+    EXPECT_EQ(inner_row(page, 22), padded(""));
+    EXPECT_EQ(page.attribute(40, 10), 0x1F);
+}
+
+TEST_F(ViewerTest, TheFrameAndTitle)
+{
+    struct Case {
+        const char* name;
+        int open, close;
+    } cases[] = {{"readme.txt", 34, 45}, {"bootdisk.txt", 33, 46}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shots.clear();
+        write_file(c.name, "x\n");
+        view(c.name, {});
+        const ScreenShot& page = shots.at(0);
+        EXPECT_EQ(page.character(0, 0), 0xC9);
+        EXPECT_EQ(page.character(79, 24), 0xBC);
+        EXPECT_EQ(page.character(0, 12), 0xBA);
+        EXPECT_EQ(page.character(c.open, 0), '[');
+        EXPECT_EQ(page.character(c.close, 0), ']');
+        EXPECT_EQ(page.row_text(0).substr(c.open + 1, c.close - c.open - 1), c.name);
+    }
+}
+
+TEST_F(ViewerTest, MovementKeysAtBothEndsOfTheList)
+{
+    std::string text;
+    for (int i = 1; i <= 30; ++i) {
+        text += "line " + std::to_string(i) + "\n";
+    }
+    write_file("readme.txt", text);
+    view("readme.txt", {UP, PGDN, PGDN, DOWN, PGUP, KEYPAD_UP, KEYPAD_DOWN, KEYPAD_PGDN, KEYPAD_PGUP, PGUP, 0x1C0D});
+    std::vector<std::string> tops;
+    for (const ScreenShot& shot : shots) {
+        tops.push_back(inner_row(shot, 0).substr(0, 8));
+    }
+    EXPECT_EQ(tops, (std::vector<std::string>{
+                        "line 1  ", "line 1  ",   // Up stops at the first line
+                        "line 24 ",               // pages do not overlap
+                        "line 30 ",               // the last line alone at the top
+                        "line 30 ",               // Down there stays
+                        "line 7  ", "line 6  ", "line 7  ",
+                        "line 7  ", "line 7  ",   // the keypad's PgDn and PgUp do nothing
+                        "line 1  ", "line 1  "}));
+    EXPECT_EQ(inner_row(shots[3], 1), padded(""));
+}
+
+TEST_F(ViewerTest, EscGivesBackTheScreenByteForByte)
+{
+    write_file("readme.txt", "some text\n");
+    const std::uint8_t* video = pc_linear(VIDEO_MEMORY);
+    std::vector<std::uint8_t> before(video, video + 80 * 25 * 2);
+    view("readme.txt", {DOWN, PGDN});
+    EXPECT_EQ(std::vector<std::uint8_t>(video, video + 80 * 25 * 2), before);
+    EXPECT_TRUE(console.script.empty());
+}
+
+TEST_F(ViewerTest, AnEmptyFileIsOneBlankLine)
+{
+    write_file("readme.txt", "");
+    view("readme.txt", {DOWN, PGDN});
+    ASSERT_EQ(shots.size(), 3u);
+    for (const ScreenShot& shot : shots) {
+        for (int r = 0; r < 23; ++r) {
+            ASSERT_EQ(inner_row(shot, r), padded("")) << r;
+        }
+    }
+}
+
+TEST_F(ViewerTest, TheAttributeEscapeAndControlBytes)
+{
+    write_file("readme.txt", "\xFF\x4E" "x\n" "a\x01" "b\n" "plain\n");
+    view("readme.txt", {DOWN});
+    const ScreenShot& first = shots.at(0);
+    // 0xFF 0x4E draw nothing but count as two columns: the row ends two
+    // cells short, and its last two cells keep the frame's fill.
+    EXPECT_EQ(first.cells[1 * 80 + 1], 0x4E78);
+    EXPECT_EQ(first.cells[1 * 80 + 76], 0x4E20);
+    EXPECT_EQ(first.cells[1 * 80 + 77], 0x1F20);
+    // A control byte is a column the window does not write: the row is
+    // one cell short, and the new attribute stays for later rows.
+    EXPECT_EQ(inner_row(first, 1), padded("ab"));
+    EXPECT_EQ(first.attribute(1, 2), 0x4E);
+    EXPECT_EQ(first.attribute(78, 2), 0x1F);
+    // The next page is drawn in the window's new text attribute.
+    const ScreenShot& second = shots.at(1);
+    EXPECT_EQ(inner_row(second, 0), padded("ab"));
+    EXPECT_EQ(second.attribute(1, 1), 0x4E);
+}
+
+LauncherRun run_in_scratch(int columns, int rows, std::vector<HeadlessConsole::Input> script,
+                           std::function<void()> more_setup = {})
+{
+    return run_launcher(columns, rows, std::move(script), [more_setup] {
+        char name[] = "/tmp/brumvel-run-XXXXXX";
+        std::filesystem::current_path(mkdtemp(name));
+        setenv("WINEPREFIX", std::filesystem::current_path().c_str(), 1);
+        write_file("readme.txt", "the readme\n");
+        write_file("bootdisk.txt", "the boot disk\n");
+        if (more_setup) {
+            more_setup();
+        }
+    });
+}
+
+const std::uint16_t R = 0x1352, r = 0x1372, B = 0x3042, b = 0x3062, E = 0x1265;
+
+TEST(MenuAndViewer, BothFilesFromTheMenuInBothCases)
+{
+    LauncherRun run = run_in_scratch(80, 25, keys({R, ESC, r, ESC, B, ESC, b, ESC, E}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(run.shots.size(), 10u);
+    const char* titles[] = {"readme.txt", "readme.txt", "bootdisk.txt", "bootdisk.txt"};
+    for (int i = 0; i < 4; ++i) {
+        const ScreenShot& viewer = run.shots[1 + 2 * i];
+        EXPECT_NE(viewer.row_text(0).find(std::string("[") + titles[i] + "]"), std::string::npos) << i;
+        EXPECT_EQ(run.shots[2 + 2 * i], run.shots[0]) << "the menu comes back unchanged, " << i;
+    }
+    EXPECT_EQ(run.shots[1].row_text(1).substr(1, 10), "the readme");
+}
+
+TEST(MenuAndViewer, CtrlBreakInTheViewerEndsQuietly)
+{
+    LauncherRun run = run_in_scratch(80, 25, {HeadlessConsole::key(R), HeadlessConsole::ctrl_break()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\n");
+}
+
+TEST(MenuAndViewer, AMissingFileGivesTheScreenBackAndFails)
+{
+    LauncherRun run = run_in_scratch(80, 25, keys({R}), [] { std::remove("readme.txt"); });
+    EXPECT_EQ(run.status, 7);
+    EXPECT_EQ(run.err, "\n  ERROR\tOpening <README.TXT>!\n");
+    ASSERT_EQ(run.shots.size(), 2u);
+    EXPECT_EQ(run.shots[1].cells, std::vector<std::uint16_t>(80 * 25, 0x0720));
+}
+
+TEST(MenuAndViewer, ATinyScreenNeverCrashes)
+{
+    for (int rows : {1, 2, 3, 5, 8, 9}) {
+        SCOPED_TRACE(rows);
+        LauncherRun run = run_in_scratch(80, rows, keys({R, DOWN, PGDN, PGUP, ESC, E}));
+        EXPECT_EQ(run.status, 0) << run.err;
+        ASSERT_FALSE(run.shots.empty());
+        if (rows == 8) {
+            // Below 10 rows the entries stand on consecutive rows under the title bar.
+            EXPECT_EQ(run.shots[0].row_text(1).substr(19, 3), "[I]");
+            EXPECT_EQ(run.shots[0].row_text(5).substr(19, 3), "[E]");
+        }
+    }
+}
+
+TEST(MenuAndViewer, EveryAllocationFailureEndsWithItsSite)
+{
+    // First count the allocations of a whole session, then fail each in turn.
+    auto session = [](long fail_at) {
+        return run_in_scratch(80, 25, keys({R, PGDN, ESC, B, ESC, E}), [fail_at] {
+            std::string text;
+            for (int i = 0; i < 2000; ++i) {
+                text += "a line of the readme, long enough to fill more than one block\n";
+            }
+            write_file("readme.txt", text);
+            reset_nothrow_allocations();
+            fail_allocation(fail_at);
+            std::atexit([] { child_report("count " + std::to_string(nothrow_allocations()) + "\n"); });
+        });
+    };
+    LauncherRun whole = session(0);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    long count = std::stol(whole.report.substr(whole.report.rfind("count ") + 6));
+    ASSERT_GT(count, 4000);
+
+    std::set<std::string> sites;
+    for (long n = 1; n <= count; n += (n < 40 || n > count - 40) ? 1 : 97) {
+        LauncherRun run = session(n);
+        ASSERT_EQ(run.status, 7) << "allocation " << n;
+        const std::string lead = "\n  ERROR\tNot enough memory \xAE";
+        ASSERT_EQ(run.err.substr(0, lead.size()), lead) << "allocation " << n;
+        ASSERT_EQ(run.err.substr(run.err.size() - 3), "\xAF!\n") << "allocation " << n;
+        sites.insert(run.err.substr(lead.size(), run.err.size() - lead.size() - 3));
+        if (n > 2) {
+            EXPECT_EQ(run.shots.back().cells, std::vector<std::uint16_t>(80 * 25, 0x0720)) << "allocation " << n;
+        }
+    }
+    EXPECT_EQ(sites, (std::set<std::string>{"83 install", "29 window", "349 install", "56 memfile", "58 memfile",
+                                            "76 dllist", "79 memfile", "275 memfile", "88 dllist", "354 install",
+                                            "59 window", "358 install", "365 install"}));
+}
+
+} // namespace
