@@ -203,21 +203,23 @@ INSTANTIATE_TEST_SUITE_P(OwningAndNot, DLListModel, ::testing::Values(0, 1),
 
 TEST(DLList, FailedNodeAllocationNamesTheFirstOrALaterNode)
 {
-    EXPECT_TRUE(ends_fatally(
-        [] {
-            DLList list(0);
-            fail_allocation(1);
-            list.append(nullptr);
-        },
-        "Not enough memory \xAE" "76 dllist\xAF"));
-    EXPECT_TRUE(ends_fatally(
-        [] {
-            DLList list(0);
-            list.append(nullptr);
-            fail_allocation(1);
-            list.append(nullptr);
-        },
-        "Not enough memory \xAE" "88 dllist\xAF"));
+    expect_fatal_cases({
+        {"first node",
+         [] {
+             DLList list(0);
+             fail_allocation(1);
+             list.append(nullptr);
+         },
+         "Not enough memory \xAE" "76 dllist\xAF"},
+        {"later node",
+         [] {
+             DLList list(0);
+             list.append(nullptr);
+             fail_allocation(1);
+             list.append(nullptr);
+         },
+         "Not enough memory \xAE" "88 dllist\xAF"},
+    });
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <functional>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 
@@ -163,12 +162,7 @@ TEST_F(FileTest, FailuresEndTheProcessNamingTheFile)
     write_host_file(small, "12345");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::string big(65536, 'b');
-    struct Case {
-        const char* what;
-        std::function<void()> body;
-        std::string message;
-    };
-    const Case cases[] = {
+    expect_fatal_cases({
         {"missing", [this] { File file(path("missing.txt").c_str(), 0, "rb"); },
          "Opening <" + upper(path("missing.txt")) + ">"},
         {"short read",
@@ -214,23 +208,19 @@ TEST_F(FileTest, FailuresEndTheProcessNamingTheFile)
              file.printf("%ls", L"\x263A");
          },
          "Writing <" + upper(out) + ">"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_TRUE(ends_fatally(c.body, c.message)) << c.what;
-    }
+    });
 }
 
 TEST_F(FileTest, FailedAllocationForALongPrintfIsReported)
 {
     const std::string out = path("out.txt");
-    ChildResult result = run_in_child([&out] {
-        File file(out.c_str(), 0, "wb");
-        fail_allocation(1);
-        file.printf("%2000s", "x");
-    });
-    EXPECT_EQ(result.status, 7);
-    EXPECT_TRUE(std::regex_match(result.err, std::regex("\n  ERROR\tNot enough memory .[0-9]+ file.!\n")))
-        << result.err;
+    EXPECT_TRUE(ends_fatally_matching(
+        [&out] {
+            File file(out.c_str(), 0, "wb");
+            fail_allocation(1);
+            file.printf("%2000s", "x");
+        },
+        "Not enough memory .[0-9]+ file."));
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -312,78 +311,72 @@ TEST(MemFile, SeekToTheEndIsAllowed)
 
 TEST(MemFile, MisuseEndsTheProcess)
 {
-    EXPECT_TRUE(ends_fatally(
-        [] {
-            MemFile file(16, 0);
-            char buffer[4];
-            file.read_line(0, buffer);
-        },
-        "Read string size of zero \xAE" "136 memfile\xAF"));
-    EXPECT_TRUE(ends_fatally([] { MemFile file(0, 0); }, "Block size of zero <>"));
-    EXPECT_TRUE(ends_fatally(
-        [] {
-            MemFile source(4, 0);
-            source.write(1, 6, "abcdef");
-            source.seek(2, SEEK_SET);
-            MemFile target(4, 0);
-            target.copy_from(source, 5, 1);
-        },
-        "Tried to seek past END of file\n"));
-    EXPECT_TRUE(ends_fatally(
-        [] {
-            MemFile file(16, 0);
-            file.save();
-        },
-        "Writing <>"));
+    expect_fatal_cases({
+        {"read_line with a maximum of 0",
+         [] {
+             MemFile file(16, 0);
+             char buffer[4];
+             file.read_line(0, buffer);
+         },
+         "Read string size of zero \xAE" "136 memfile\xAF"},
+        {"block size of 0", [] { MemFile file(0, 0); }, "Block size of zero <>"},
+        {"copy past the end of the source",
+         [] {
+             MemFile source(4, 0);
+             source.write(1, 6, "abcdef");
+             source.seek(2, SEEK_SET);
+             MemFile target(4, 0);
+             target.copy_from(source, 5, 1);
+         },
+         "Tried to seek past END of file\n"},
+        {"save without a disk file",
+         [] {
+             MemFile file(16, 0);
+             file.save();
+         },
+         "Writing <>"},
+    });
 }
 
 TEST(MemFile, FailedAllocationsNameTheirPlace)
 {
-    struct Case {
-        const char* message;
-        std::function<void()> body;
-    };
-    const Case cases[] = {
-        {"Not enough memory \xAE" "56 memfile\xAF", [] { fail_allocation(1); MemFile file(4, 0); }},
-        {"Not enough memory \xAE" "58 memfile\xAF", [] { fail_allocation(2); MemFile file(4, 0); }},
-        {"Not enough memory \xAE" "76 dllist\xAF", [] { fail_allocation(3); MemFile file(4, 0); }},
-        {"Not enough memory \xAE" "275 memfile\xAF",
+    expect_fatal_cases({
+        {"list", [] { fail_allocation(1); MemFile file(4, 0); }, "Not enough memory \xAE" "56 memfile\xAF"},
+        {"first block", [] { fail_allocation(2); MemFile file(4, 0); }, "Not enough memory \xAE" "58 memfile\xAF"},
+        {"first block's node", [] { fail_allocation(3); MemFile file(4, 0); },
+         "Not enough memory \xAE" "76 dllist\xAF"},
+        {"block added by write",
          [] {
              MemFile file(4, 0);
              file.write(1, 3, "abc");
              fail_allocation(1);
              file.write(1, 1, "d");
-         }},
-        {"Not enough memory \xAE" "88 dllist\xAF",
+         },
+         "Not enough memory \xAE" "275 memfile\xAF"},
+        {"later block's node",
          [] {
              MemFile file(4, 0);
              fail_allocation(2);
              file.write(1, 4, "abcd");
-         }},
-        {"Not enough memory \xAE" "349 memfile\xAF",
+         },
+         "Not enough memory \xAE" "88 dllist\xAF"},
+        {"block added by copy",
          [] {
              MemFile source(8, 0);
              source.write(1, 8, "abcdefgh");
              MemFile file(4, 0);
              fail_allocation(1);
              file.copy_from(source);
-         }},
-    };
-    for (const Case& c : cases) {
-        EXPECT_TRUE(ends_fatally(c.body, c.message));
-    }
-}
-
-TEST(MemFile, FailedAllocationForALongPrintfIsReported)
-{
-    ChildResult result = run_in_child([] {
-        MemFile file(64, 0);
-        fail_allocation(1);
-        file.printf("%2000s", "x");
+         },
+         "Not enough memory \xAE" "349 memfile\xAF"},
     });
-    EXPECT_EQ(result.status, 7);
-    EXPECT_TRUE(std::regex_match(result.err, std::regex("\n  ERROR\tNot enough memory .[0-9]+ memfile.!\n")))
-        << result.err;
+    EXPECT_TRUE(ends_fatally_matching(
+        [] {
+            MemFile file(64, 0);
+            fail_allocation(1);
+            file.printf("%2000s", "x");
+        },
+        "Not enough memory .[0-9]+ memfile."));
 }
 
 using MemFileOnDisk = InTempDirectory;
@@ -449,12 +442,7 @@ TEST_F(MemFileOnDisk, FailuresEndTheProcessNamingTheFile)
     const std::string loaded = path("loaded.txt");
     write_host_file(loaded, "abc");
     const std::string saved = path("saved.txt");
-    struct Case {
-        const char* what;
-        std::function<void()> body;
-        std::string message;
-    };
-    const Case cases[] = {
+    expect_fatal_cases({
         {"missing", [&missing] { MemFile file(missing.c_str(), 0, "rb", 16384); },
          "Opening <" + upper(missing) + ">"},
         {"short read", [&directory_name] { MemFile file(directory_name.c_str(), 0, "rb", 16384); },
@@ -507,10 +495,7 @@ TEST_F(MemFileOnDisk, FailuresEndTheProcessNamingTheFile)
              file.save();
          },
          "Not enough memory \xAE" "109 memfile\xAF"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_TRUE(ends_fatally(c.body, c.message)) << c.what;
-    }
+    });
 }
 
 } // namespace
