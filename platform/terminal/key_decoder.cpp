@@ -221,6 +221,11 @@ void KeyDecoder::sequence(std::uint8_t byte, std::vector<std::uint16_t>& keys)
 
 std::uint16_t KeyDecoder::csi_key(std::uint8_t final) const
 {
+    // Keys put a modifier after a first parameter of 1; a larger one makes
+    // a report (the cursor position report ends in R, as F3 does).
+    if (final != '~' && first_parameter_ > 1) {
+        return 0;
+    }
     switch (final) {
     case '~': return tilde_key(first_parameter_);
     case 'G': return PAD_CENTRE;
