@@ -261,6 +261,9 @@ void TerminalConsole::open_screen()
 
     if (has_colors() && start_color() == OK) {
         colours_ = COLORS >= 16 ? 16 : 8;
+        // Every cell of the mode has colours of its own; what lies beyond
+        // it on a larger terminal keeps the terminal's.
+        use_default_colors();
     }
     for (int byte = 0; byte < 256; ++byte) {
         auto b = static_cast<std::uint8_t>(byte);

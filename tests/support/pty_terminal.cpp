@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <pty.h>
 #include <utmp.h>
@@ -43,6 +45,27 @@ int colour_index(const VTermColor& colour, bool default_colour)
     return colour.indexed.idx;
 }
 
+// libvterm 0.1.4 wraps too early after a repeat (REP) that ends one column
+// before the margin, where real terminals do not. The program is given a
+// description of its terminal without REP, so that it never sends one:
+// TERM becomes name-norep, found in a directory of our own (TERMINFO).
+std::string terminfo_without_repeat(const std::string& term)
+{
+    static const std::string directory = [] {
+        std::string name = "/tmp/pty-terminfo-" + std::to_string(getpid());
+        std::atexit([] { std::filesystem::remove_all("/tmp/pty-terminfo-" + std::to_string(getpid())); });
+        return name;
+    }();
+    std::filesystem::create_directories(directory);
+    std::string source = directory + "/" + term + ".src";
+    std::ofstream(source) << term << "-norep|" << term << " without REP,\n\trep@, use=" << term << ",\n";
+    std::string command = "tic -x -o " + directory + " " + source + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0) {
+        throw std::runtime_error("tic failed for " + term);
+    }
+    return directory;
+}
+
 } // namespace
 
 PtyTerminal::PtyTerminal(Options options) : options_(std::move(options))
@@ -75,6 +98,7 @@ PtyTerminal::~PtyTerminal()
 
 void PtyTerminal::start(const std::vector<std::string>& command)
 {
+    std::string terminfo = terminfo_without_repeat(options_.term);
     std::vector<char*> argv;
     for (const std::string& word : command) {
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -108,7 +132,8 @@ void PtyTerminal::start(const std::vector<std::string>& command)
         if (!options_.directory.empty() && chdir(options_.directory.c_str()) != 0) {
             _exit(126);
         }
-        setenv("TERM", options_.term.c_str(), 1);
+        setenv("TERM", (options_.term + "-norep").c_str(), 1);
+        setenv("TERMINFO", terminfo.c_str(), 1);
         setenv("LC_ALL", options_.locale.c_str(), 1);
         unsetenv("COLUMNS");
         unsetenv("LINES");
@@ -215,13 +240,19 @@ PtyTerminal::Cell PtyTerminal::cell(int column, int row) const
             cell.attrs.blink != 0};
 }
 
-std::string PtyTerminal::row_text(int row) const
+std::string PtyTerminal::text(int column, int row, int length) const
 {
     std::string text;
-    for (int column = 0; column < options_.columns; ++column) {
+    for (int end = column + length; column < end; ++column) {
         append_utf8(text, cell(column, row).glyph);
     }
-    return text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+std::string PtyTerminal::row_text(int row) const
+{
+    std::string row_text = text(0, row, options_.columns);
+    return row_text.erase(row_text.find_last_not_of(' ') + 1);
 }
 
 std::string PtyTerminal::screen_text() const

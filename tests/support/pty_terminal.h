@@ -66,6 +66,7 @@ public:
     int columns() const { return options_.columns; }
     int rows() const { return options_.rows; }
     Cell cell(int column, int row) const;
+    std::string text(int column, int row, int length) const;  // UTF-8
     std::string row_text(int row) const;  // UTF-8, without trailing blanks
     std::string screen_text() const;      // every row, each ended by a line end
     Cursor cursor() const;
