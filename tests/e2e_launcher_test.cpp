@@ -201,6 +201,7 @@ TEST_F(LauncherOnATerminal, EveryExitGivesTheTerminalBack)
         {"SIGTERM", [](PtyTerminal& t) { t.kill(SIGTERM); }, 128 + SIGTERM, {}},
         {"SIGHUP", [](PtyTerminal& t) { t.kill(SIGHUP); }, 128 + SIGHUP, {}},
         {"SIGQUIT", [](PtyTerminal& t) { t.kill(SIGQUIT); }, 128 + SIGQUIT, {}},
+        {"a crash", [](PtyTerminal& t) { t.kill(SIGSEGV); }, 128 + SIGSEGV, {}},
     };
     for (const Exit& exit : exits) {
         SCOPED_TRACE(exit.name);
@@ -235,6 +236,17 @@ TEST_F(LauncherOnATerminal, RunsThatNeverShowTheScreenTouchNothing)
         EXPECT_EQ(t.output(), "\r\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\r\nC:\r\n");
         EXPECT_TRUE(t.modes_as_found());
     }
+}
+
+// A terminal type that cannot show the screen ends the run as a failure,
+// with the terminal as it was.
+TEST_F(LauncherOnATerminal, ATerminalWithoutCursorMovementIsAFatalError)
+{
+    PtyTerminal& t = start(80, 25, "C.UTF-8", "dumb");
+    EXPECT_EQ(t.wait_exit(), 7);
+    EXPECT_NE(t.screen_text().find("  ERROR Cannot show the screen on terminal type <dumb>!"), std::string::npos)
+        << t.screen_text();
+    EXPECT_TRUE(t.modes_as_found());
 }
 
 // From the smallest terminal up: the narrow ones are refused, the others

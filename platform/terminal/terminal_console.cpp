@@ -5,6 +5,7 @@
 #include <climits>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -139,13 +140,18 @@ void on_crash(int signal)
     raise(signal);
 }
 
+bool has_string_capability(const char* name)
+{
+    char* value = tigetstr(name);
+    return value != nullptr && value != reinterpret_cast<char*>(-1);
+}
+
 // The wheel sends cursor keys in the alternate screen (xterm's alternate
 // scroll mode), which lets it scroll the viewer without mouse reporting.
 // Terminfo has no name for the mode; its setting is saved and put back.
 void set_alternate_scroll(bool on)
 {
-    char* alternate_screen = tigetstr("smcup");
-    if (alternate_screen != nullptr && alternate_screen != reinterpret_cast<char*>(-1)) {
+    if (has_string_capability("smcup")) {
         putp(on ? "\033[?1007s\033[?1007h" : "\033[?1007r");
     }
 }
@@ -238,17 +244,24 @@ void TerminalConsole::open_screen()
     // What the program wrote before goes out before the screen is taken.
     std::fflush(nullptr);
     if (tty_ < 0) {
-        restore_signals();
-        state_ = State::unavailable;
+        give_up();
         fatal_error("No terminal to show the screen on: /dev/tty (%s)", std::strerror(tty_error_));
     }
     std::setlocale(LC_ALL, "");
-    stream_ = fdopen(tty_, "r+");
-    if (stream_ == nullptr || newterm(nullptr, stream_, stream_) == nullptr) {
-        restore_signals();
-        state_ = State::unavailable;
-        const char* type = std::getenv("TERM");
-        fatal_error("Cannot show the screen on terminal type <%s>", type != nullptr ? type : "");
+    const char* type = std::getenv("TERM");
+    if (type == nullptr || *type == '\0') {
+        give_up();
+        fatal_error("No terminal type to show the screen with: TERM is not set");
+    }
+    std::FILE* stream = fdopen(tty_, "r+");
+    SCREEN* screen = stream != nullptr ? newterm(nullptr, stream, stream) : nullptr;
+    // A terminal that cannot move its cursor cannot show a screen.
+    if (screen == nullptr || !has_string_capability("cup")) {
+        if (screen != nullptr) {
+            endwin();
+        }
+        give_up();
+        fatal_error("Cannot show the screen on terminal type <%s>", type);
     }
     nonl();
     cbreak(); // not raw: Ctrl-C and Ctrl-Z stay signals
@@ -276,6 +289,12 @@ void TerminalConsole::open_screen()
             glyphs_[b] = {static_cast<wchar_t>(cp437_ascii(b)), A_NORMAL};
         }
     }
+}
+
+void TerminalConsole::give_up()
+{
+    restore_signals();
+    state_ = State::unavailable;
 }
 
 void TerminalConsole::give_back()

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <vector>
 
@@ -36,6 +35,8 @@ private:
     void take_terminal();
     void open_screen();
     void give_back();
+    // The screen cannot be shown: nothing more is tried.
+    void give_up();
     void handle_signals();
     void fit_to_terminal();
     void read_keys();
@@ -47,7 +48,6 @@ private:
     State state_ = State::untouched;
     int tty_ = -1;
     int tty_error_ = 0;  // why the terminal could not be opened
-    std::FILE* stream_ = nullptr;
     int colours_ = 0;    // 16, 8, or 0 for a monochrome terminal
 
     // How each byte of the code page is drawn in the locale and on the

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <pty.h>
 #include <utmp.h>
@@ -46,9 +45,9 @@ int colour_index(const VTermColor& colour, bool default_colour)
 }
 
 // libvterm 0.1.4 wraps too early after a repeat (REP) that ends one column
-// before the margin, where real terminals do not. The program is given a
-// description of its terminal without REP, so that it never sends one:
-// TERM becomes name-norep, found in a directory of our own (TERMINFO).
+// before the margin, where real terminals do not. The program is given its
+// terminal's description without REP, so that it never sends one: the same
+// entry less that capability, in a directory of our own (TERMINFO).
 std::string terminfo_without_repeat(const std::string& term)
 {
     static const std::string directory = [] {
@@ -57,11 +56,10 @@ std::string terminfo_without_repeat(const std::string& term)
         return name;
     }();
     std::filesystem::create_directories(directory);
-    std::string source = directory + "/" + term + ".src";
-    std::ofstream(source) << term << "-norep|" << term << " without REP,\n\trep@, use=" << term << ",\n";
-    std::string command = "tic -x -o " + directory + " " + source + " 2>/dev/null";
+    std::string command = "infocmp -1 -x " + term + " | grep -v '^\trep=' > " + directory + "/source && tic -x -o " +
+                          directory + " " + directory + "/source 2>/dev/null";
     if (std::system(command.c_str()) != 0) {
-        throw std::runtime_error("tic failed for " + term);
+        throw std::runtime_error("no terminal description for " + term);
     }
     return directory;
 }
@@ -132,7 +130,7 @@ void PtyTerminal::start(const std::vector<std::string>& command)
         if (!options_.directory.empty() && chdir(options_.directory.c_str()) != 0) {
             _exit(126);
         }
-        setenv("TERM", (options_.term + "-norep").c_str(), 1);
+        setenv("TERM", options_.term.c_str(), 1);
         setenv("TERMINFO", terminfo.c_str(), 1);
         setenv("LC_ALL", options_.locale.c_str(), 1);
         unsetenv("COLUMNS");
