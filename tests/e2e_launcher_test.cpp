@@ -82,7 +82,9 @@ protected:
 
     std::vector<std::string> environment() const
     {
-        return {"HOME=" + directory, "WINEPREFIX=" + directory + "/wine"};
+        std::vector<std::string> settings = {"HOME=" + directory, "WINEPREFIX=" + directory + "/wine"};
+        settings.insert(settings.end(), extra_environment.begin(), extra_environment.end());
+        return settings;
     }
 
     PtyTerminal& start(int columns = 80, int rows = 25, const std::string& locale = "C.UTF-8",
@@ -117,7 +119,23 @@ protected:
         return text;
     }
 
+    // Ended with the status, and the normal screen showing nothing but the
+    // title line and then the lines of the message, the cursor visible
+    // below them, and the terminal's modes as they were.
+    void expect_given_back(PtyTerminal& t, int status, const std::vector<std::string>& message)
+    {
+        EXPECT_EQ(t.wait_exit(), status);
+        EXPECT_FALSE(t.alternate_screen());
+        EXPECT_EQ(t.screen_text(), normal_screen(message));
+        PtyTerminal::Cursor cursor = t.cursor();
+        EXPECT_TRUE(cursor.visible);
+        EXPECT_EQ(cursor.column, 0);
+        EXPECT_EQ(cursor.row, 2 + static_cast<int>(message.size()));
+        EXPECT_TRUE(t.modes_as_found());
+    }
+
     std::string directory;
+    std::vector<std::string> extra_environment;
     std::unique_ptr<PtyTerminal> terminal;
 };
 
@@ -163,9 +181,7 @@ TEST_F(LauncherOnATerminal, EightColoursGiveBrightAsBold)
     EXPECT_TRUE(cell.bold);
 }
 
-// Every way out: the status, the normal screen with nothing but the title
-// line and what the exit itself writes, the cursor visible below them, and
-// the terminal's modes as they were.
+// Every way out gives the terminal back.
 TEST_F(LauncherOnATerminal, EveryExitGivesTheTerminalBack)
 {
     auto viewer_open = [](PtyTerminal& t) {
@@ -201,21 +217,25 @@ TEST_F(LauncherOnATerminal, EveryExitGivesTheTerminalBack)
         {"SIGTERM", [](PtyTerminal& t) { t.kill(SIGTERM); }, 128 + SIGTERM, {}},
         {"SIGHUP", [](PtyTerminal& t) { t.kill(SIGHUP); }, 128 + SIGHUP, {}},
         {"SIGQUIT", [](PtyTerminal& t) { t.kill(SIGQUIT); }, 128 + SIGQUIT, {}},
-        {"a crash", [](PtyTerminal& t) { t.kill(SIGSEGV); }, 128 + SIGSEGV, {}},
     };
     for (const Exit& exit : exits) {
         SCOPED_TRACE(exit.name);
         PtyTerminal& t = start_menu();
         exit.act(t);
-        EXPECT_EQ(t.wait_exit(), exit.status);
-        EXPECT_FALSE(t.alternate_screen());
-        EXPECT_EQ(t.screen_text(), normal_screen(exit.message));
-        PtyTerminal::Cursor cursor = t.cursor();
-        EXPECT_TRUE(cursor.visible);
-        EXPECT_EQ(cursor.column, 0);
-        EXPECT_EQ(cursor.row, 2 + static_cast<int>(exit.message.size()));
-        EXPECT_TRUE(t.modes_as_found());
+        expect_given_back(t, exit.status, exit.message);
     }
+}
+
+// Best effort on a crash, which here is only a signal from outside: the
+// terminal is given back all the same.
+TEST_F(LauncherOnATerminal, ACrashGivesTheTerminalBack)
+{
+    // A sanitizer would report the signal after us, and end with a status of
+    // its own.
+    extra_environment = {"ASAN_OPTIONS=handle_segv=0"};
+    PtyTerminal& t = start_menu();
+    t.kill(SIGSEGV);
+    expect_given_back(t, 128 + SIGSEGV, {});
 }
 
 // The runs that never show the screen leave the terminal untouched: not a
