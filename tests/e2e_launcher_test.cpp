@@ -181,6 +181,20 @@ TEST_F(LauncherOnATerminal, EightColoursGiveBrightAsBold)
     EXPECT_TRUE(cell.bold);
 }
 
+// Without colours the blue background shows as reverse video.
+TEST_F(LauncherOnATerminal, MonochromeShowsColouredBackgroundsReversed)
+{
+    PtyTerminal& t = start(80, 25, "C.UTF-8", "xterm-mono");
+    ASSERT_TRUE(t.wait_for_text(15, "[E] Exit.")) << t.screen_text();
+    PtyTerminal::Cell cell = t.cell(0, 1);
+    EXPECT_EQ(cell.glyph, U'░');
+    EXPECT_EQ(cell.background, PtyTerminal::DEFAULT_COLOUR);
+    EXPECT_TRUE(cell.reverse);
+    EXPECT_TRUE(cell.bold);
+    t.send("e");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 // Every way out gives the terminal back.
 TEST_F(LauncherOnATerminal, EveryExitGivesTheTerminalBack)
 {

@@ -177,7 +177,7 @@ TerminalConsole::TerminalConsole()
     tty_ = open("/dev/tty", O_RDWR | O_CLOEXEC);
     tty_error_ = errno;
     if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        wake_pipe[0] = wake_pipe[1] = -1;
+        // Without it a signal still ends a wait that it interrupts.
     }
 }
 
@@ -359,14 +359,11 @@ void TerminalConsole::wait_for_input()
         pollfd fds[2] = {{tty_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         int ready = poll(fds, 2, decoder_.pending() ? ESCAPE_DELAY_MS : -1);
         if (ready == 0) {
-            std::vector<std::uint16_t> keys = decoder_.expire();
-            decoded_.insert(decoded_.end(), keys.begin(), keys.end());
+            queue(decoder_.expire());
             continue;
         }
-        if (ready < 0) {
-            continue; // a signal; its handler has poked the pipe
-        }
-        if (fds[1].revents != 0) {
+        if (ready < 0 || fds[1].revents != 0) {
+            // A signal: its handler has run, and poked the pipe.
             char drain[64];
             while (read(wake_pipe[0], drain, sizeof drain) > 0) {
             }
@@ -387,7 +384,11 @@ void TerminalConsole::read_keys()
     if (count <= 0) {
         fatal_error("Lost the terminal: /dev/tty (%s)", std::strerror(count == 0 ? EIO : errno));
     }
-    std::vector<std::uint16_t> keys = decoder_.feed({bytes, static_cast<std::size_t>(count)});
+    queue(decoder_.feed({bytes, static_cast<std::size_t>(count)}));
+}
+
+void TerminalConsole::queue(const std::vector<std::uint16_t>& keys)
+{
     decoded_.insert(decoded_.end(), keys.begin(), keys.end());
 }
 

@@ -40,6 +40,7 @@ private:
     void handle_signals();
     void fit_to_terminal();
     void read_keys();
+    void queue(const std::vector<std::uint16_t>& keys);
     bool deliver_keys();
     void draw();
     void draw_cell(int column, int row, std::uint8_t character, std::uint8_t attribute);

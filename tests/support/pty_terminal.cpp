@@ -235,7 +235,7 @@ PtyTerminal::Cell PtyTerminal::cell(int column, int row) const
     return {cell.chars[0] != 0 ? cell.chars[0] : U' ',
             colour_index(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)),
             colour_index(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)), cell.attrs.bold != 0,
-            cell.attrs.blink != 0};
+            cell.attrs.blink != 0, cell.attrs.reverse != 0};
 }
 
 std::string PtyTerminal::text(int column, int row, int length) const

@@ -31,6 +31,7 @@ public:
         int background;
         bool bold;
         bool blink;
+        bool reverse;
     };
     struct Cursor {
         int column;
