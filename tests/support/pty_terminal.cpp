@@ -174,11 +174,11 @@ void PtyTerminal::resize(int columns, int rows)
 
 void PtyTerminal::kill(int signal) { ::kill(child_, signal); }
 
-void PtyTerminal::pump(int timeout_ms)
+bool PtyTerminal::pump(int timeout_ms)
 {
     pollfd fd = {master_, POLLIN, 0};
     if (poll(&fd, 1, timeout_ms) <= 0) {
-        return;
+        return true;
     }
     char bytes[4096];
     ssize_t count;
@@ -186,6 +186,8 @@ void PtyTerminal::pump(int timeout_ms)
         output_.append(bytes, static_cast<std::size_t>(count));
         vterm_input_write(vterm_, bytes, static_cast<std::size_t>(count));
     }
+    // EIO once the slave side is closed everywhere and all it wrote is read.
+    return count < 0 && errno != EIO;
 }
 
 bool PtyTerminal::wait_for(const Predicate& holds, std::chrono::milliseconds timeout)
@@ -223,8 +225,17 @@ int PtyTerminal::wait_exit(std::chrono::milliseconds timeout)
             return true;
         },
         timeout);
-    // What it wrote last is still in the terminal's buffer.
-    pump(0);
+    if (status_ < 0) {
+        return status_;
+    }
+    // What it wrote last may still be on its way. With our end of the slave
+    // side closed too, the master reads it all and then reports the end.
+    final_modes_ = modes();
+    close(slave_);
+    slave_ = -1;
+    auto deadline = std::chrono::steady_clock::now() + WAIT;
+    while (pump(20) && std::chrono::steady_clock::now() < deadline) {
+    }
     return status_;
 }
 
@@ -264,6 +275,9 @@ std::string PtyTerminal::screen_text() const
 
 termios PtyTerminal::modes() const
 {
+    if (slave_ < 0) {
+        return final_modes_;
+    }
     termios now{};
     tcgetattr(slave_, &now);
     return now;
