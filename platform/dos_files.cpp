@@ -262,9 +262,6 @@ Resolved resolve(const char* name)
     std::string root = absolute ? "/" : "";
     if (on_drive) {
         root = drive_root(resolved.drive);
-        if (!is_directory(root)) {
-            return resolved;
-        }
         if (!absolute) {
             resolved.below = machine.directory[resolved.drive - 'A'];
         }
@@ -272,9 +269,11 @@ Resolved resolve(const char* name)
     if (!walk(text, resolved.below, on_drive)) {
         return resolved;
     }
+    // Kept in the host's spelling: that is what DOS would show afterwards.
     resolved.path = root;
-    for (const std::string& component : resolved.below) {
-        resolved.path = join(resolved.path, match_component(resolved.path, component));
+    for (std::string& component : resolved.below) {
+        component = match_component(resolved.path, component);
+        resolved.path = join(resolved.path, component);
     }
     if (resolved.path.empty()) {
         resolved.path = ".";
