@@ -98,9 +98,6 @@ TEST_F(ExampleScript, WithoutTheDriveStateTheGameIsNotStarted)
 
 TEST_F(ExampleScript, StartsTheInstalledGameInTheRecordedDirectory)
 {
-#ifndef LAUNCHER_BINARY
-    GTEST_SKIP() << "this build has no launcher program";
-#else
     std::string bytes = "D:\\GAMES\\BRUMVEL";
     bytes.resize(67, '\0');
     write_host_file(drive('C', "brumvel.dir"), bytes);
@@ -108,7 +105,6 @@ TEST_F(ExampleScript, StartsTheInstalledGameInTheRecordedDirectory)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(log(), "game in " + drive('D', "Games/Brumvel") + "\n");
     EXPECT_EQ(result.out, "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\nD:\n");
-#endif
 }
 
 } // namespace
