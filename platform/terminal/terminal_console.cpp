@@ -301,6 +301,13 @@ void TerminalConsole::give_back()
 {
     set_alternate_scroll(false);
     endwin();
+    // Leaving the alternate screen restores the cursor saved there, and
+    // some terminals take its visibility to be part of it: show it again.
+    const char* cursor_normal = tigetstr("cnorm");
+    if (cursor_normal != nullptr && cursor_normal != reinterpret_cast<char*>(-1)) {
+        ssize_t written = write(tty_, cursor_normal, std::strlen(cursor_normal));
+        static_cast<void>(written);  // a terminal that is gone needs nothing back
+    }
     screen_shown = 0;
     state_ = State::given_back;
     restore_signals();
