@@ -2,21 +2,12 @@
 
 #include <vector>
 
-#include "headless/headless_console.h"
-#include "pc.h"
-#include "screen.h"
+#include "headless_screen.h"
 
 namespace {
 
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public HeadlessScreen {
 protected:
-    HeadlessConsole console{80, 25};
-    void SetUp() override
-    {
-        pc_power_on(console);
-        g_screen.hide_count = 0;
-        screen_init(0);
-    }
     std::uint16_t cell(int c, int r) { return console.cell(c, r); }
     void at(int c, int r) { screen_set_cursor(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(r)); }
 };

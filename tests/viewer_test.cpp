@@ -11,6 +11,7 @@
 #include "break_guard.h"
 #include "failing_new.h"
 #include "install.h"
+#include "headless_screen.h"
 #include "launcher_run.h"
 #include "pc.h"
 #include "screen.h"
@@ -27,9 +28,8 @@ void write_file(const std::string& name, const std::string& bytes)
 
 // The viewer on an 80x25 headless screen in a scratch directory, over a
 // main window with a recognisable screen underneath.
-class ViewerTest : public ::testing::Test {
+class ViewerTest : public HeadlessScreen {
 protected:
-    HeadlessConsole console{80, 25};
     std::filesystem::path home = std::filesystem::current_path();
     std::filesystem::path scratch;
     std::vector<ScreenShot> shots;
@@ -39,10 +39,7 @@ protected:
         char name[] = "/tmp/brumvel-viewer-XXXXXX";
         scratch = mkdtemp(name);
         std::filesystem::current_path(scratch);
-        pc_power_on(console);
-        g_screen.hide_count = 0;
-        g_attribute_escape = false;
-        screen_init(0);
+        HeadlessScreen::SetUp();
         g_main_window = new Window(FRAME_NONE, 0, 0, 80, 25, 0x1F, nullptr, 0);
         screen_fill(0, 0, 80, 25, 0x1F, 0xB0);
         console.on_present = [this](const HeadlessConsole& shown) { shots.push_back(shoot(shown)); };

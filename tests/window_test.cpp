@@ -4,22 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "headless/headless_console.h"
-#include "pc.h"
-#include "screen.h"
-#include "window.h"
+#include "headless_screen.h"
 
 namespace {
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public HeadlessScreen {
 protected:
-    HeadlessConsole console{80, 25};
     void SetUp() override
     {
-        pc_power_on(console);
-        g_screen.hide_count = 0;
-        g_attribute_escape = false;
-        screen_init(0);
+        HeadlessScreen::SetUp();
         // A recognisable screen underneath every window.
         for (int r = 0; r < 25; ++r) {
             screen_fill(0, static_cast<std::uint16_t>(r), 80, 1, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>('a' + r));
