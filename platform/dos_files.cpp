@@ -193,16 +193,20 @@ Resolved resolve(const char* name)
         components.push_back(part);
     }
 
+    // The drive keeps the spellings found on disk: the directory is later
+    // entered by joining them, with no matching on the way.
     std::string path = root;
+    std::vector<std::string> found;
     for (const std::string& component : components) {
-        path = join(path, {component == ".." ? component : match_component(path, component)});
+        found.push_back(component == ".." ? component : match_component(path, component));
+        path = join(path, {found.back()});
     }
     if (path.empty()) {
         path = ".";
     }
     Resolved resolved{true, drive, path, {}};
     if (drive != 0) {
-        resolved.below_root = components;
+        resolved.below_root = found;
     }
     return resolved;
 }
