@@ -62,11 +62,13 @@ void File::close()
         return;
     }
     trace_line(*this, "Closing <%s>\n");
-    std::fflush(stream);
-    int result = std::fclose(stream);
+    // A failed flush counts as a failed close: the C library drops the
+    // buffered bytes then, and fclose would still succeed.
+    bool flushed = std::fflush(stream) == 0;
+    bool closed = std::fclose(stream) == 0;
     // Forgotten before reporting, so nothing run at exit closes it again.
     stream = nullptr;
-    if (result != 0) {
+    if (!flushed || !closed) {
         fatal_error("Closing <%s>", name);
     }
 }

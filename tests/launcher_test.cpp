@@ -137,6 +137,7 @@ TEST(Exits, StatusesAndTheirLines)
         {5, "x", 5, "Reading x!\n\n\n"},
         {6, "y", 6, "Writing y!\n\n\n"},
         {7, "anything", 0, ""},
+        {8, "x", 8, "Undefined error x!\n\n\n"},
         {9, "x", 9, "Undefined error x!\n\n\n"},
         {-1, "x", 255, "Undefined error x!\n\n\n"},
         // Too long for the buffers: cut, keeping the line's own ending.
