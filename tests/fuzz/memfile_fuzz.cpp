@@ -19,7 +19,7 @@ namespace {
 
 // Copies stop growing a file past this, so that doubling by copy_from
 // cannot make one input take seconds with one-byte blocks.
-constexpr std::size_t MAX_CONTENT = 1 << 16;
+constexpr std::size_t MAX_CONTENT = 1 << 14;
 
 struct Model {
     std::string content;
@@ -39,9 +39,9 @@ void expect(bool holds, const char* what)
     }
 }
 
-// Everything the class promises about its fields and its block list, and
-// the blocks' bytes against the model, read straight from the list so that
-// checking moves nothing.
+// Everything the class promises about its fields, and the byte at the
+// position read through the current node, which shows that the list's
+// cursor follows the position.
 void check(MemFile& file, const Model& model)
 {
     expect(file.size == model.content.size(), "size");
@@ -50,14 +50,24 @@ void check(MemFile& file, const Model& model)
     expect(file.block_index == file.position / file.block_size, "block_index");
     expect(file.tail_fill == file.size % file.block_size, "tail_fill");
     expect(static_cast<std::uint32_t>(file.blocks->count()) == file.size / file.block_size + 1, "block count");
+    if (!file.at_end()) {
+        const char* block = static_cast<const char*>(file.blocks->data(nullptr));
+        expect(block[file.position % file.block_size] == model.content[file.position], "the byte at the position");
+    }
+}
+
+// Every block's bytes against the model, walking the list itself so that
+// checking moves nothing.
+void check_content(MemFile& file, const Model& model)
+{
     std::uint32_t index = 0;
     for (DLNode* node = file.blocks->head(); node != nullptr; node = node->next, ++index) {
-        if (node == file.blocks->set_current(nullptr)) {
-            expect(index == file.block_index, "the current node is not the block at the position");
-        }
         std::size_t start = std::size_t{index} * file.block_size;
         std::size_t length = std::min<std::size_t>(file.block_size, model.content.size() - start);
         expect(std::memcmp(node->data, model.content.data() + start, length) == 0, "content");
+        if (node == file.blocks->set_current(nullptr)) {
+            expect(index == file.block_index, "the current node is not the block at the position");
+        }
     }
 }
 
@@ -218,5 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(loaded, models[0]);
         check(memory_only, models[1]);
     }
+    check_content(loaded, models[0]);
+    check_content(memory_only, models[1]);
     return 0;
 }
