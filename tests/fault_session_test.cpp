@@ -18,6 +18,7 @@
 
 #include "failing_new.h"
 #include "launcher_run.h"
+#include "session_fixture.h"
 
 namespace {
 
@@ -25,56 +26,9 @@ namespace fs = std::filesystem;
 
 const std::string title_line = "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\n";
 constexpr std::uint16_t R = 0x1352, B = 0x3062, E = 0x1265, I = 0x1769, ESC = 0x011B, PGDN = 0x51E0;
-constexpr std::uint32_t BLOCK = 16384;
-
-// Menu, both files, paging in each, Esc, E.
 const std::vector<std::uint16_t> session_keys = {R, PGDN, PGDN, ESC, B, PGDN, ESC, E};
-
-std::string numbered_lines(int count, int width)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        std::string line = "line " + std::to_string(i);
-        text += line + std::string(static_cast<std::size_t>(width) - line.size() - 1, '.') + "\n";
-    }
-    return text;
-}
-
-// Over two blocks, so that loading opens new blocks, and a page or two of
-// short lines for the other file.
-const std::string readme = numbered_lines(300, 120);
-const std::string bootdisk = numbered_lines(30, 40);
-
-// The allocations a viewer visit makes, in order, for a file of short
-// lines: the memory file with its list, first block and node, the transfer
-// buffer, a block and node for every block that loading fills, the window
-// with its save buffer and title, the line list, and a copy and a node per
-// line.
-std::vector<std::string> viewer_sites(const std::string& content)
-{
-    std::vector<std::string> sites = {"349 install", "56 memfile", "58 memfile", "76 dllist", "79 memfile"};
-    for (std::size_t i = 0; i < content.size() / BLOCK; ++i) {
-        sites.insert(sites.end(), {"275 memfile", "88 dllist"});
-    }
-    sites.insert(sites.end(), {"354 install", "29 window", "59 window", "358 install"});
-    auto lines = std::count(content.begin(), content.end(), '\n');
-    for (long i = 0; i < lines; ++i) {
-        sites.insert(sites.end(), {"365 install", i == 0 ? "76 dllist" : "88 dllist"});
-    }
-    return sites;
-}
-
-// The main window and its save buffer, then the two visits.
-std::vector<std::string> session_sites()
-{
-    std::vector<std::string> sites = {"83 install", "29 window"};
-    for (const std::string* content : {&readme, &bootdisk}) {
-        std::vector<std::string> visit = viewer_sites(*content);
-        sites.insert(sites.end(), visit.begin(), visit.end());
-    }
-    return sites;
-}
-
+using session::BLOCK;
+using session::out_of_memory;
 // A run in a scratch directory that holds the two files and no drive
 // table; more runs in the child after the files are made.
 LauncherRun run_session(const std::vector<std::uint16_t>& codes, const std::function<void()>& more = {})
@@ -83,12 +37,10 @@ LauncherRun run_session(const std::vector<std::uint16_t>& codes, const std::func
     for (std::uint16_t code : codes) {
         script.push_back(HeadlessConsole::key(code));
     }
-    return run_launcher(80, 25, script, [&more] {
-        char name[] = "/tmp/brumvel-fault-XXXXXX";
-        fs::current_path(mkdtemp(name));
-        setenv("WINEPREFIX", fs::current_path().c_str(), 1);
-        std::ofstream("readme.txt", std::ios::binary) << readme;
-        std::ofstream("bootdisk.txt", std::ios::binary) << bootdisk;
+    session::Directory directory;
+    return run_launcher(80, 25, script, [&more, &directory] {
+        fs::current_path(directory.path);
+        setenv("WINEPREFIX", directory.path.c_str(), 1);
         if (more) {
             more();
         }
@@ -113,11 +65,9 @@ LauncherRun run_session(const std::vector<std::uint16_t>& codes, const std::func
     return ::testing::AssertionSuccess();
 }
 
-std::string out_of_memory(const std::string& site) { return "\n  ERROR\tNot enough memory \xAE" + site + "\xAF!\n"; }
-
 TEST(AllocationFailure, EveryAllocationOfASessionInTurn)
 {
-    const std::vector<std::string> sites = session_sites();
+    const std::vector<std::string> sites = session::sites();
     LauncherRun whole = run_session(session_keys, [] {
         reset_nothrow_allocations();
         std::atexit([] { std::fprintf(stderr, "%ld", nothrow_allocations()); });
@@ -142,20 +92,9 @@ TEST(AllocationFailure, EveryAllocationOfASessionInTurn)
     }
 }
 
-bool address_sanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-    return __has_feature(address_sanitizer);
-#else
-    return false;
-#endif
-}
-
 TEST(AllocationFailure, AReadmeLargerThanTheProcessMayUse)
 {
-    if (address_sanitizer()) {
+    if (session::address_sanitizer()) {
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS cannot be set";
     }
     // A gibibyte of zeros, sparse on disk, against 64 MiB more address
@@ -191,7 +130,7 @@ struct Change {
 
 std::string shrinking(const Change& change)
 {
-    std::vector<std::string> sites = session_sites();
+    std::vector<std::string> sites = session::sites();
     static long new_size;
     new_size = change.new_size;
     long nth = 0;
@@ -215,7 +154,7 @@ std::string shrinking(const Change& change)
 TEST(ChangingFiles, AFileThatShrinksWhileTheViewerLoadsIt)
 {
     const std::string failed = "7 " + title_line + "\n  ERROR\tReading <README.TXT>!\n";
-    const long size = static_cast<long>(readme.size());
+    const long size = static_cast<long>(session::readme.size());
     // The transfer buffer is allocated after the file's size was taken and
     // before the first read; a new block, between two reads.
     const Change changes[] = {
@@ -233,7 +172,7 @@ TEST(ChangingFiles, AFileThatShrinksWhileTheViewerLoadsIt)
 
 TEST(ChangingFiles, AFileThatGrowsWhileLoadingShowsWhatItHeldAtFirst)
 {
-    const Change grows = {"grown before the first read", "79 memfile", 1, static_cast<long>(readme.size()) + 5000};
+    const Change grows = {"grown before the first read", "79 memfile", 1, static_cast<long>(session::readme.size()) + 5000};
     EXPECT_EQ(shrinking(grows), "0 " + title_line);
 }
 
