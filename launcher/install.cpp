@@ -148,8 +148,8 @@ void check_install_record()
     if (record[0] < 'A' || record[0] > 'Z' || record[1] != ':') {
         return;
     }
-    // The path must end within the record; 67 bytes without a NUL are not
-    // a path that was ever written there.
+    // The path must end within the record: 67 bytes without a NUL are a
+    // longer path cut short, which may name some other directory.
     if (std::memchr(record, '\0', INSTALL_RECORD_SIZE) == nullptr) {
         return;
     }

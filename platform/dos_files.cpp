@@ -6,11 +6,19 @@
 // name is found as DOS finds it: "\" and "/" both separate, each component
 // matches regardless of case (the exact spelling first), and ".." at a
 // drive's root stays there, so no name leaves its drive's directory.
+//
+// DOS keeps the current drive and each drive's current directory for the
+// whole machine, so they outlast the program that changed them. Here they
+// live in the state file "dos-state" beside the drive table, rewritten on
+// every change; its first line is the host directory that is current, for
+// the script that started the program, which cannot inherit it.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -21,16 +29,28 @@
 
 namespace {
 
-// What DOS keeps for the whole machine: the current drive (0 while the
-// process's directory lies on no drive of the table) and each drive's
-// current directory, as components below the drive's root.
-struct Drives {
-    bool known = false;
-    char current = 0;
-    std::vector<std::string> directory[26];
-} drives;
+using Components = std::vector<std::string>;
 
-std::string prefix_directory()
+struct Machine {
+    std::string setting;  // the prefix as the environment names it
+    std::string prefix;   // made absolute, so that changing directory cannot move it
+    std::string host_cwd; // the process directory that `current` was learnt from
+    char current = 0;     // 0 while the process's directory lies on no drive
+    Components directory[26];  // below each drive's root
+} machine;
+
+std::string host_cwd()
+{
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd == nullptr) {
+        return "";
+    }
+    std::string here = cwd;
+    std::free(cwd);
+    return here;
+}
+
+std::string prefix_setting()
 {
     if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr && *prefix != '\0') {
         return prefix;
@@ -47,7 +67,7 @@ std::string drive_root(char letter)
 {
     char entry[] = "/dosdevices/c:";
     entry[12] = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-    return prefix_directory() + entry;
+    return machine.prefix + entry;
 }
 
 bool is_directory(const std::string& path)
@@ -56,32 +76,112 @@ bool is_directory(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-std::string join(std::string path, const std::vector<std::string>& components)
+std::string join(std::string path, const std::string& component)
 {
-    for (const std::string& component : components) {
-        if (!path.empty() && path.back() != '/') {
-            path += '/';
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    return path + component;
+}
+
+Components split(const std::string& text, const char* separators)
+{
+    Components parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = std::min(text.find_first_of(separators, start), text.size());
+        if (end > start) {
+            parts.push_back(text.substr(start, end - start));
         }
-        path += component;
+        start = end + 1;
+    }
+    return parts;
+}
+
+// Walks a DOS path from `below`. A ".." with nothing left to climb stays
+// put on a drive and is kept in a host name. DOS names hold no control
+// characters; refusing them also keeps the state file one line per drive.
+bool walk(const std::string& text, Components& below, bool on_drive)
+{
+    for (const std::string& part : split(text, "\\/")) {
+        if (std::any_of(part.begin(), part.end(), [](unsigned char c) { return c < 0x20; })) {
+            return false;
+        }
+        if (part == ".") {
+            continue;
+        }
+        if (part != "..") {
+            below.push_back(part);
+        } else if (!below.empty() && below.back() != "..") {
+            below.pop_back();
+        } else if (!on_drive) {
+            below.push_back(part);
+        }
+    }
+    return true;
+}
+
+std::string dos_path(char letter, const Components& below)
+{
+    std::string path = {letter, ':', '\\'};
+    for (std::size_t i = 0; i < below.size(); ++i) {
+        path += (i == 0 ? "" : "\\") + below[i];
     }
     return path;
 }
 
-// The process's directory seen from the drive table: the drive whose root
-// holds it, and the components below that root.
+// Other drives' directories as an earlier program left them; the process's
+// own directory, which the script may have changed since, overrides its
+// drive's.
+void read_state()
+{
+    std::ifstream state(machine.prefix + "/dos-state");
+    std::string line;
+    std::getline(state, line);  // the host directory, for the script
+    while (std::getline(state, line)) {
+        if (line.size() >= 2 && line[0] >= 'A' && line[0] <= 'Z' && line[1] == ':') {
+            Components below;
+            if (walk(line.substr(2), below, true)) {
+                machine.directory[line[0] - 'A'] = below;
+            }
+        }
+    }
+}
+
+// Written aside and renamed into place, so that a reader never sees half of
+// it. A prefix that cannot be written keeps the state in this process only.
+void write_state()
+{
+    std::string text = machine.host_cwd + "\n";
+    if (machine.current != 0) {
+        text += dos_path(machine.current, machine.directory[machine.current - 'A']) + "\n";
+    }
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if (letter != machine.current && !machine.directory[letter - 'A'].empty()) {
+            text += dos_path(letter, machine.directory[letter - 'A']) + "\n";
+        }
+    }
+    std::string name = machine.prefix + "/dos-state";
+    std::string temporary = name + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        return;
+    }
+    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    if (!written || std::rename(temporary.c_str(), name.c_str()) != 0) {
+        std::remove(temporary.c_str());
+    }
+}
+
+// The drive whose root holds the process's directory; the deepest root
+// wins where drives nest (Wine's z: is the whole file system).
 void learn_current_drive()
 {
-    if (drives.known) {
-        return;
-    }
-    drives.known = true;
-    char* cwd = getcwd(nullptr, 0);
-    if (cwd == nullptr) {
-        return;
-    }
-    std::string here = cwd;
-    std::free(cwd);
-    std::size_t best = 0;
+    machine.host_cwd = host_cwd();
+    machine.current = 0;
+    const std::string& here = machine.host_cwd;
+    std::string deepest;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         char* root = realpath(drive_root(letter).c_str(), nullptr);
         if (root == nullptr) {
@@ -89,23 +189,30 @@ void learn_current_drive()
         }
         std::string base = root;
         std::free(root);
-        bool inside = here == base || (here.compare(0, base.size(), base) == 0 &&
-                                       (base == "/" || here[base.size()] == '/'));
-        if (inside && base.size() + 1 > best) {
-            best = base.size() + 1;
-            drives.current = letter;
-            std::vector<std::string>& below = drives.directory[letter - 'A'];
-            below.clear();
-            std::size_t at = base.size();
-            while (at < here.size()) {
-                std::size_t next = here.find('/', at + 1);
-                std::string part = here.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
-                if (!part.empty()) {
-                    below.push_back(part);
-                }
-                at = next == std::string::npos ? here.size() : next;
-            }
+        bool inside = here.starts_with(base) &&
+                      (here.size() == base.size() || base == "/" || here[base.size()] == '/');
+        if (inside && (machine.current == 0 || base.size() > deepest.size())) {
+            machine.current = letter;
+            deepest = base;
         }
+    }
+    if (machine.current != 0) {
+        machine.directory[machine.current - 'A'] = split(here.substr(deepest.size()), "/");
+    }
+}
+
+// Seen afresh when the prefix changes or someone else moved the process.
+void learn_machine()
+{
+    std::string setting = prefix_setting();
+    if (setting != machine.setting) {
+        machine = Machine{};
+        machine.setting = setting;
+        machine.prefix = setting[0] == '/' ? setting : join(host_cwd(), setting);
+        read_state();
+    }
+    if (host_cwd() != machine.host_cwd) {
+        learn_current_drive();
     }
 }
 
@@ -114,9 +221,8 @@ void learn_current_drive()
 // the component as given (a file about to be made).
 std::string match_component(const std::string& directory, const std::string& component)
 {
-    std::string exact = join(directory, {component});
     struct stat status;
-    if (::lstat(exact.c_str(), &status) == 0) {
+    if (component == ".." || ::lstat(join(directory, component).c_str(), &status) == 0) {
         return component;
     }
     DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
@@ -135,80 +241,141 @@ std::string match_component(const std::string& directory, const std::string& com
 }
 
 struct Resolved {
-    bool ok;
-    char drive;          // 0 for a name relative to the process's directory
-    std::string path;    // the host path
-    std::vector<std::string> below_root;  // for a drive: components below its root
+    bool ok = false;
+    char drive = 0;     // 0 for a host name: the process's directory is on no drive
+    std::string path;   // on the host
+    Components below;   // for a drive: below its root
 };
 
 Resolved resolve(const char* name)
 {
-    learn_current_drive();
+    learn_machine();
     std::string text = name;
-    char drive = 0;
+    Resolved resolved;
+    resolved.drive = machine.current;
     if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
-        drive = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        resolved.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
         text.erase(0, 2);
     }
     bool absolute = !text.empty() && (text[0] == '\\' || text[0] == '/');
-    if (drive == 0 && absolute) {
-        drive = drives.current;  // "\NAME" is on the current drive
-    }
-
-    std::string root;
-    std::vector<std::string> components;
-    if (drive != 0) {
-        root = drive_root(drive);
-        if (!is_directory(root)) {
-            return {false, drive, {}, {}};
-        }
+    bool on_drive = resolved.drive != 0;
+    std::string root = absolute ? "/" : "";
+    if (on_drive) {
+        root = drive_root(resolved.drive);
         if (!absolute) {
-            components = drives.directory[drive - 'A'];
+            resolved.below = machine.directory[resolved.drive - 'A'];
         }
-    } else if (absolute) {
-        root = "/";
     }
-
-    // Split on both separators; ".." never climbs above the start of a
-    // drive-relative walk.
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find_first_of("\\/", start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string part = text.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".") {
-            continue;
-        }
-        if (part == "..") {
-            if (!components.empty() && components.back() != "..") {
-                components.pop_back();
-            } else if (drive == 0 && !absolute) {
-                components.push_back(part);
-            }
-            continue;
-        }
-        components.push_back(part);
+    if (!walk(text, resolved.below, on_drive)) {
+        return resolved;
     }
-
-    // The drive keeps the spellings found on disk: the directory is later
-    // entered by joining them, with no matching on the way.
-    std::string path = root;
-    std::vector<std::string> found;
-    for (const std::string& component : components) {
-        found.push_back(component == ".." ? component : match_component(path, component));
-        path = join(path, {found.back()});
+    // Kept in the host's spelling: that is what DOS would show afterwards.
+    resolved.path = root;
+    for (std::string& component : resolved.below) {
+        component = match_component(resolved.path, component);
+        resolved.path = join(resolved.path, component);
     }
-    if (path.empty()) {
-        path = ".";
+    if (resolved.path.empty()) {
+        resolved.path = ".";
     }
-    Resolved resolved{true, drive, path, {}};
-    if (drive != 0) {
-        resolved.below_root = found;
-    }
+    resolved.ok = true;
     return resolved;
+}
+
+// DOS's text mode for reading: carriage returns are dropped and a byte 0x1A
+// ends the data. Positions count the bytes delivered, so a position from
+// ftell is one that fseek goes back to.
+struct TextReader {
+    std::FILE* raw;
+    off64_t position = 0;
+    bool ended = false;
+};
+
+// Delivers up to size translated bytes (none when buffer is null).
+ssize_t deliver(TextReader& reader, char* buffer, std::size_t size)
+{
+    std::size_t count = 0;
+    while (count < size && !reader.ended) {
+        int byte = std::getc(reader.raw);
+        if (byte == EOF) {
+            if (std::ferror(reader.raw) && count == 0) {
+                return -1;
+            }
+            break;
+        }
+        if (byte == 0x1A) {
+            reader.ended = true;
+        } else if (byte != '\r') {
+            if (buffer != nullptr) {
+                buffer[count] = static_cast<char>(byte);
+            }
+            ++count;
+        }
+    }
+    reader.position += static_cast<off64_t>(count);
+    return static_cast<ssize_t>(count);
+}
+
+ssize_t text_read(void* cookie, char* buffer, std::size_t size)
+{
+    return deliver(*static_cast<TextReader*>(cookie), buffer, size);
+}
+
+// The translated stream can only be walked: a seek reads its way there,
+// from the start when it goes back.
+int text_seek(void* cookie, off64_t* offset, int whence)
+{
+    TextReader& reader = *static_cast<TextReader*>(cookie);
+    off64_t base = reader.position;
+    if (whence == SEEK_SET || whence == SEEK_END) {
+        if (std::fseek(reader.raw, 0, SEEK_SET) != 0) {
+            return -1;
+        }
+        reader.position = 0;
+        reader.ended = false;
+        base = 0;
+    }
+    if (whence == SEEK_END) {
+        while (deliver(reader, nullptr, 4096) > 0) {
+        }
+        base = reader.position;
+    }
+    off64_t target = base + *offset;
+    if (target < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (target < reader.position) {
+        *offset = target;
+        return text_seek(cookie, offset, SEEK_SET);
+    }
+    while (reader.position < target && deliver(reader, nullptr, static_cast<std::size_t>(target - reader.position)) > 0) {
+    }
+    reader.position = target;
+    *offset = target;
+    return 0;
+}
+
+int text_close(void* cookie)
+{
+    TextReader* reader = static_cast<TextReader*>(cookie);
+    int result = std::fclose(reader->raw);
+    delete reader;
+    return result;
+}
+
+std::FILE* open_text_reader(const std::string& path)
+{
+    std::FILE* raw = std::fopen(path.c_str(), "rb");
+    if (raw == nullptr) {
+        return nullptr;
+    }
+    TextReader* reader = new TextReader{raw};
+    std::FILE* stream = fopencookie(reader, "r", {text_read, nullptr, text_seek, text_close});
+    if (stream == nullptr) {
+        text_close(reader);
+    }
+    return stream;
 }
 
 } // namespace
@@ -220,7 +387,14 @@ std::FILE* dos_fopen(const char* name, const char* mode)
         errno = ENOENT;
         return nullptr;
     }
-    return std::fopen(resolved.path.c_str(), mode);
+    // Text mode translates reading only: what the program writes is a file
+    // of this host, with its line ends.
+    std::string host_mode = mode;
+    std::erase(host_mode, 't');
+    if (host_mode.starts_with('r') && host_mode.find_first_of("b+") == std::string::npos) {
+        return open_text_reader(resolved.path);
+    }
+    return std::fopen(resolved.path.c_str(), host_mode.c_str());
 }
 
 int dos_stat(const char* name, struct stat* status)
@@ -245,19 +419,25 @@ int dos_chdir(const char* path)
         errno = ENOTDIR;
         return -1;
     }
-    // Another drive's directory changes for when that drive is made
-    // current; the current drive's changes at once.
+    // Another drive's directory is for when that drive is made current.
+    if (resolved.drive == machine.current) {
+        if (::chdir(resolved.path.c_str()) != 0) {
+            return -1;
+        }
+        machine.host_cwd = host_cwd();
+    }
     if (resolved.drive != 0) {
-        drives.directory[resolved.drive - 'A'] = resolved.below_root;
+        machine.directory[resolved.drive - 'A'] = resolved.below;
     }
-    if (resolved.drive == 0 || resolved.drive == drives.current) {
-        return ::chdir(resolved.path.c_str());
-    }
+    write_state();
     return 0;
 }
 
 int dos_system(const char* command)
 {
+    if (command == nullptr) {
+        return 1;  // there is a command interpreter
+    }
     std::string line = command;
     std::size_t first = line.find_first_not_of(" \t");
     std::size_t last = line.find_last_not_of(" \t\r\n");
@@ -265,13 +445,22 @@ int dos_system(const char* command)
     if (line.size() != 2 || line[1] != ':' || !std::isalpha(static_cast<unsigned char>(line[0]))) {
         return -1;
     }
-    learn_current_drive();
+    learn_machine();
     char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
-    std::string directory = join(drive_root(drive), drives.directory[drive - 'A']);
-    if (!is_directory(directory) || ::chdir(directory.c_str()) != 0) {
+    Components& below = machine.directory[drive - 'A'];
+    std::string root = drive_root(drive);
+    Resolved directory = resolve(dos_path(drive, below).c_str());
+    // A remembered directory that has gone since leaves the drive at its root.
+    if (!directory.ok || !is_directory(directory.path)) {
+        below.clear();
+        directory.path = root;
+    }
+    if (!is_directory(root) || ::chdir(directory.path.c_str()) != 0) {
         std::fputs("Invalid drive specification\n", stdout);
         return 1;
     }
-    drives.current = drive;
+    machine.current = drive;
+    machine.host_cwd = host_cwd();
+    write_state();
     return 0;
 }

@@ -1,0 +1,261 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "child.h"
+#include "dos.h"
+#include "drive_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DosFiles : public DriveTable {
+protected:
+    void SetUp() override
+    {
+        DriveTable::SetUp();
+        fs::create_directories(drive('C', "Games/Brumvel"));
+        fs::create_directories(drive('D', "Sub"));
+        write_host_file(drive('C', "Games/Brumvel/ReadMe.txt"), "readme");
+        write_host_file(drive('C', "abc"), "lower");
+        write_host_file(drive('C', "ABC"), "upper");
+        write_host_file(drive('D', "Sub/inner.txt"), "inner");
+        // Right beside C:'s root: what a name that climbed out would reach.
+        write_host_file(path("outside.txt"), "outside");
+        enter(drive('C'));
+    }
+
+    // The host file a DOS name reaches, by identity; "" when it reaches none.
+    std::string reached(const std::string& name) const
+    {
+        struct stat seen;
+        if (dos_stat(name.c_str(), &seen) != 0) {
+            return "";
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+            struct stat host;
+            if (::stat(entry.path().c_str(), &host) == 0 && host.st_ino == seen.st_ino && host.st_dev == seen.st_dev) {
+                return fs::relative(entry.path(), directory).string();
+            }
+        }
+        return "?";
+    }
+
+    static std::string cwd() { return fs::current_path().string(); }
+};
+
+TEST_F(DosFiles, NamesAreFoundAsDosFindsThem)
+{
+    const std::string readme = "drive_c/Games/Brumvel/ReadMe.txt";
+    struct Case {
+        const char* name;
+        std::string host;
+    } cases[] = {
+        {"C:\\Games\\Brumvel\\ReadMe.txt", readme},
+        {"c:\\GAMES\\brumvel\\README.TXT", readme},
+        {"C:/Games\\Brumvel/readme.txt", readme},
+        {"C:\\\\Games\\.\\Brumvel\\..\\Brumvel\\.\\ReadMe.txt", readme},
+        {"C:\\..\\..\\Games\\Brumvel\\ReadMe.txt", readme},
+        {"C:\\Games\\..\\..\\..\\Games\\Brumvel\\ReadMe.txt", readme},
+        {"\\GAMES\\BRUMVEL\\README.TXT", readme},  // the current drive
+        {"games\\brumvel\\readme.txt", readme},    // its current directory
+        {"C:games\\brumvel\\readme.txt", readme},
+        {"C:\\abc", "drive_c/abc"},  // an exact spelling before any other
+        {"C:\\ABC", "drive_c/ABC"},
+        {"D:\\SUB\\INNER.TXT", "dosdevices/d:/Sub/inner.txt"},
+        {"C:\\..\\outside.txt", ""},
+        {"..\\outside.txt", ""},
+        {"C:\\Games\\..\\..\\outside.txt", ""},
+        {"E:\\outside.txt", ""},  // no table entry
+        {"C:\\Games\\Brumvel\\Read\nMe.txt", ""},
+        {"C:\\Games\\Nowhere\\ReadMe.txt", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(reached(c.name), c.host) << c.name;
+    }
+}
+
+TEST_F(DosFiles, RelativeNamesFollowEachDrivesCurrentDirectory)
+{
+    ASSERT_EQ(dos_chdir("C:\\games"), 0);
+    EXPECT_EQ(cwd(), drive('C', "Games"));
+    EXPECT_EQ(reached("brumvel\\readme.txt"), "drive_c/Games/Brumvel/ReadMe.txt");
+    EXPECT_EQ(reached("..\\..\\..\\outside.txt"), "");
+    EXPECT_EQ(reached("..\\abc"), "drive_c/abc");
+
+    // Another drive's directory changes, but that drive is not made current.
+    ASSERT_EQ(dos_chdir("D:sub"), 0);
+    EXPECT_EQ(cwd(), drive('C', "Games"));
+    EXPECT_EQ(reached("D:inner.txt"), "dosdevices/d:/Sub/inner.txt");
+    EXPECT_EQ(reached("D:..\\Sub\\inner.txt"), "dosdevices/d:/Sub/inner.txt");
+    EXPECT_EQ(reached("inner.txt"), "");
+
+    ASSERT_EQ(dos_system("D:"), 0);
+    EXPECT_EQ(cwd(), drive('D', "Sub"));
+    EXPECT_EQ(reached("inner.txt"), "dosdevices/d:/Sub/inner.txt");
+    EXPECT_EQ(reached("\\Sub"), "dosdevices/d:/Sub");
+    // C: kept its own directory meanwhile.
+    ASSERT_EQ(dos_system("c:"), 0);
+    EXPECT_EQ(cwd(), drive('C', "Games"));
+}
+
+TEST_F(DosFiles, AFileToBeMadeGoesIntoTheMatchedDirectory)
+{
+    std::FILE* made = dos_fopen("C:\\GAMES\\NEW.TXT", "w");
+    ASSERT_NE(made, nullptr);
+    std::fputs("a\nb\n", made);
+    std::fclose(made);
+    // Written as a host text file: no carriage returns are added.
+    EXPECT_EQ(read_host_file(drive('C', "Games/NEW.TXT")), "a\nb\n");
+
+    EXPECT_EQ(dos_fopen("C:\\Nowhere\\NEW.TXT", "w"), nullptr);
+    errno = 0;
+    EXPECT_EQ(dos_fopen("E:\\NEW.TXT", "w"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(fs::exists(path("NEW.TXT")));
+}
+
+TEST_F(DosFiles, ChangingDirectoryFailsWhereDosWould)
+{
+    struct Case {
+        const char* path;
+        int error;
+    } cases[] = {
+        {"C:\\Nowhere", ENOENT},
+        {"C:\\Games\\Brumvel\\ReadMe.txt", ENOTDIR},
+        {"E:\\", ENOENT},
+        {"Q:Games", ENOENT},
+    };
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_EQ(dos_chdir(c.path), -1) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path;
+    }
+    EXPECT_EQ(cwd(), drive('C'));
+    EXPECT_FALSE(fs::exists(path("dos-state")));
+}
+
+TEST_F(DosFiles, TheCommandInterpreterOnlyChangesDrives)
+{
+    EXPECT_NE(dos_system(nullptr), 0);
+    // Nothing else is run: none of these reaches a shell.
+    for (const char* command : {"touch made-by-a-shell", "D: && touch made-by-a-shell", "D:\\Sub", ""}) {
+        EXPECT_EQ(dos_system(command), -1) << command;
+    }
+    EXPECT_FALSE(fs::exists(drive('C', "made-by-a-shell")));
+    EXPECT_EQ(cwd(), drive('C'));
+
+    EXPECT_EQ(dos_system("  d:\r\n"), 0);
+    EXPECT_EQ(cwd(), drive('D'));
+
+    ChildResult missing = run_in_child([] { child_report(std::to_string(dos_system("Q:"))); });
+    EXPECT_EQ(missing.report, "1");
+    EXPECT_EQ(missing.out, "Invalid drive specification\n");
+}
+
+TEST_F(DosFiles, TheDrivesStateOutlastsTheProgram)
+{
+    ASSERT_EQ(dos_chdir("C:\\Games\\Brumvel"), 0);
+    ASSERT_EQ(dos_chdir("D:\\SUB"), 0);
+    EXPECT_EQ(state(), drive('C', "Games/Brumvel") + "\nC:\\Games\\Brumvel\nD:\\Sub\n");
+    ASSERT_EQ(dos_system("D:"), 0);
+    EXPECT_EQ(state(), drive('D', "Sub") + "\nD:\\Sub\nC:\\Games\\Brumvel\n");
+}
+
+TEST_F(DosFiles, ALaterProgramTakesOverTheDrivesStateButNotItsClimbs)
+{
+    write_host_file(path("dos-state"), "/anywhere\nD:\\Sub\nC:\\Games\n");
+    EXPECT_EQ(reached("D:inner.txt"), "dosdevices/d:/Sub/inner.txt");
+    // This process's own directory wins over what was left for its drive.
+    EXPECT_EQ(reached("abc"), "drive_c/abc");
+
+    // Climbs in a state file stay on the drive too.
+    DriveTable::TearDown();
+    DriveTable::SetUp();
+    fs::create_directories(drive('D', "Sub"));
+    write_host_file(path("dos-state"), "/\nD:\\..\\..\\..\\..\n");
+    enter(drive('C'));
+    ASSERT_EQ(dos_system("D:"), 0);
+    EXPECT_EQ(cwd(), drive('D'));
+}
+
+TEST_F(DosFiles, AWholeFileSystemDriveAsWineMakesIt)
+{
+    fs::create_directory_symlink("/", path("dosdevices/z:"));
+    fs::create_directories(path("elsewhere/deeper"));
+    enter(path("elsewhere/deeper"));
+    ASSERT_EQ(dos_chdir(".."), 0);
+    EXPECT_EQ(cwd(), path("elsewhere"));
+    std::string on_z = "Z:" + path("elsewhere");
+    std::replace(on_z.begin(), on_z.end(), '/', '\\');
+    EXPECT_EQ(state(), path("elsewhere") + "\n" + on_z + "\n");
+    EXPECT_EQ(reached("..\\outside.txt"), "outside.txt");
+    EXPECT_EQ(reached("Z:" + path("outside.txt")), "outside.txt");
+    // The deeper root wins where drives nest.
+    enter(drive('C', "Games"));
+    EXPECT_EQ(reached("\\abc"), "drive_c/abc");
+}
+
+TEST_F(DosFiles, ThePrefixIsTheUsersOwnWithoutWineprefix)
+{
+    fs::create_directories(path("home/.wine/dosdevices/c:"));
+    write_host_file(path("home/.wine/dosdevices/c:/home.txt"), "home");
+    unsetenv("WINEPREFIX");
+    EXPECT_EQ(reached("C:\\HOME.TXT"), "home/.wine/dosdevices/c:/home.txt");
+    EXPECT_EQ(reached("C:\\abc"), "");
+}
+
+std::string read_all(std::FILE* stream)
+{
+    std::string text;
+    for (int c; (c = std::fgetc(stream)) != EOF;) {
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
+TEST_F(DosFiles, TextModeDropsCarriageReturnsAndEndsAtControlZ)
+{
+    const std::string bytes = "one\r\ntwo\r\r\n\x1a" "after\r\n";
+    write_host_file(drive('C', "text.txt"), bytes);
+    struct Case {
+        const char* mode;
+        std::string seen;
+    } cases[] = {{"r", "one\ntwo\n"}, {"rt", "one\ntwo\n"}, {"rb", bytes}, {"r+", bytes}, {"r+b", bytes}};
+    for (const Case& c : cases) {
+        std::FILE* stream = dos_fopen("C:\\TEXT.TXT", c.mode);
+        ASSERT_NE(stream, nullptr) << c.mode;
+        EXPECT_EQ(read_all(stream), c.seen) << c.mode;
+        std::fclose(stream);
+    }
+}
+
+TEST_F(DosFiles, TextModePositionsCountTheBytesDelivered)
+{
+    write_host_file(drive('C', "text.txt"), "one\r\ntwo\r\n\x1a" "after");
+    std::FILE* stream = dos_fopen("C:\\TEXT.TXT", "r");
+    ASSERT_NE(stream, nullptr);
+    char line[16];
+    ASSERT_NE(std::fgets(line, sizeof line, stream), nullptr);
+    EXPECT_STREQ(line, "one\n");
+    long after_one = std::ftell(stream);
+    EXPECT_EQ(after_one, 4);
+    ASSERT_EQ(std::fseek(stream, 0, SEEK_END), 0);
+    EXPECT_EQ(std::ftell(stream), 8);
+    EXPECT_EQ(std::fgetc(stream), EOF);
+    ASSERT_EQ(std::fseek(stream, after_one, SEEK_SET), 0);
+    ASSERT_NE(std::fgets(line, sizeof line, stream), nullptr);
+    EXPECT_STREQ(line, "two\n");
+    ASSERT_EQ(std::fseek(stream, -3, SEEK_CUR), 0);
+    EXPECT_EQ(read_all(stream), "wo\n");
+    EXPECT_NE(std::fseek(stream, -1, SEEK_SET), 0);
+    std::fclose(stream);
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "drive_table.h"
+#include "launcher_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string title_line = "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\n";
+const std::uint16_t E = 0x1265;
+const std::string long_name(64, 'x');   // "D:\" and this fill the 67 bytes
+const std::string longest_name(63, 'y');  // leaves room for the NUL
+
+// A record as the installation writes it: the path, a NUL, NUL padding.
+std::string record(const std::string& path, std::size_t size = 67)
+{
+    std::string bytes = path;
+    bytes.resize(size, '\0');
+    return bytes;
+}
+
+std::string with_byte(std::string bytes, std::size_t at, char byte)
+{
+    bytes.insert(at, 1, byte);
+    return bytes;
+}
+
+class InstallRecord : public DriveTable {
+protected:
+    void SetUp() override
+    {
+        DriveTable::SetUp();
+        fs::create_directories(drive('D', "Games/Brumvel"));
+        fs::create_directories(drive('D', long_name));
+        fs::create_directories(drive('D', longest_name));
+        fs::create_directories(drive('C', "Games"));
+        write_host_file(drive('D', "Games/Brumvel/game.exe"), "");
+        // Where a record that climbed out of D: would land.
+        fs::create_directories(path("Games/Brumvel"));
+    }
+
+    // A whole run from C:'s root with the record in place; the menu, if it
+    // comes, is left with E. The directory the run ended in is written out
+    // as it exits.
+    LauncherRun run(const std::optional<std::string>& bytes, const std::string& name = "brumvel.dir")
+    {
+        if (bytes) {
+            write_host_file(drive('C', name), *bytes);
+        }
+        return run_launcher(80, 25, keys({E}), [this] {
+            enter(drive('C'));
+            static std::string exit_cwd_file;
+            exit_cwd_file = path("exit-cwd");
+            std::atexit([] { write_host_file(exit_cwd_file, fs::current_path().string()); });
+        });
+    }
+};
+
+TEST_F(InstallRecord, RecordsAndWhereTheyLead)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::string> bytes;
+        std::string lands;  // the host directory below the prefix; "" for the menu
+    } cases[] = {
+        {"no record", std::nullopt, ""},
+        {"valid, on another drive", record("D:\\Games\\Brumvel"), "dosdevices/d:/Games/Brumvel"},
+        {"valid, on the current drive", record("C:\\Games"), "drive_c/Games"},
+        {"any case", record("D:\\GAMES\\brumvel"), "dosdevices/d:/Games/Brumvel"},
+        {"drive-relative", record("D:Games/Brumvel"), "dosdevices/d:/Games/Brumvel"},
+        {"more than 67 bytes", record("D:\\Games\\Brumvel") + "D:\\Games", "dosdevices/d:/Games/Brumvel"},
+        {"66 bytes", record("D:\\Games\\Brumvel", 66), ""},
+        {"empty", record("", 0), ""},
+        {"lower-case drive letter", record("d:\\Games\\Brumvel"), ""},
+        {"no colon", record("D;\\Games\\Brumvel"), ""},
+        {"no such directory", record("D:\\Games\\Nowhere"), ""},
+        {"a file, not a directory", record("D:\\Games\\Brumvel\\game.exe"), ""},
+        {"climbs above D:'s root", record("D:\\..\\..\\Games\\Brumvel"), "dosdevices/d:/Games/Brumvel"},
+        {"climbs to what only lies outside D:", record("D:\\..\\..\\..\\..\\..\\tmp"), ""},
+        {"a drive with no table entry", record("E:\\Games\\Brumvel"), ""},
+        {"no NUL in the 67 bytes", "D:\\" + long_name, ""},
+        {"the NUL in byte 66", record("D:\\" + longest_name), "dosdevices/d:/" + longest_name},
+        // Text mode: the 67 bytes are counted after the translation.
+        {"a carriage return is dropped", with_byte(record("D:\\Games\\Brumvel"), 5, '\r'),
+         "dosdevices/d:/Games/Brumvel"},
+        {"66 bytes and a carriage return", with_byte(record("D:\\Games\\Brumvel", 66), 20, '\r'), ""},
+        {"control-Z ends the data", with_byte(record("D:\\Games\\Brumvel", 66), 30, '\x1a'), ""},
+        {"control-Z after the 67 bytes", record("D:\\Games\\Brumvel") + "\x1a", "dosdevices/d:/Games/Brumvel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DriveTable::TearDown();
+        SetUp();
+        LauncherRun result = run(c.bytes);
+        std::string exit_cwd = read_host_file(path("exit-cwd"));
+        if (c.lands.empty()) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.out, title_line);
+            EXPECT_FALSE(result.shots.empty()) << "the menu was shown";
+            EXPECT_EQ(exit_cwd, drive('C'));
+            EXPECT_FALSE(fs::exists(path("dos-state"))) << "no drive or directory changed";
+        } else {
+            EXPECT_EQ(result.status, 3) << result.err;
+            EXPECT_EQ(result.out, title_line + c.bytes->substr(0, 2) + "\n");
+            EXPECT_TRUE(result.shots.empty()) << "the screen is never presented";
+            EXPECT_EQ(exit_cwd, path(c.lands));
+            EXPECT_EQ(state().substr(0, state().find('\n')), path(c.lands));
+        }
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST_F(InstallRecord, TheRecordsNameMatchesInAnyCase)
+{
+    LauncherRun result = run(record("D:\\Games\\Brumvel"), "BRUMVEL.DIR");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(read_host_file(path("exit-cwd")), drive('D', "Games/Brumvel"));
+}
+
+} // namespace

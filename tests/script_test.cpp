@@ -1,0 +1,110 @@
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "child.h"
+#include "drive_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The example script run as a user runs it, from the directory where it
+// was started, with the game and the installer replaced by programs that
+// write down where they ran.
+class ExampleScript : public DriveTable {
+protected:
+    void SetUp() override
+    {
+        DriveTable::SetUp();
+        fs::create_directories(drive('D', "Games/Brumvel"));
+        fs::create_directories(path("start"));
+        program("game", "echo game \"$@\" in \"$(pwd)\" >> \"$LOG\"\n");
+        program("install", "echo install in \"$(pwd)\" >> \"$LOG\"\n");
+    }
+
+    void program(const std::string& name, const std::string& body) const
+    {
+        write_host_file(path(name), "#!/bin/sh\n" + body);
+        fs::permissions(path(name), fs::perms::owner_all);
+    }
+
+    // A stand-in for the launcher that ends with each of statuses in turn,
+    // leaving the drive state on 3 as the platform does.
+    void fake_launcher(const std::string& statuses) const
+    {
+        write_host_file(path("statuses"), statuses);
+        program("launcher", "status=$(head -n 1 \"" + path("statuses") + "\")\n"
+                            "sed -i 1d \"" + path("statuses") + "\"\n"
+                            "[ \"$status\" = 3 ] && printf '%s\\nD:\\\\Games\\\\Brumvel\\n' \"" +
+                                drive('D', "Games/Brumvel") + "\" > \"$WINEPREFIX/dos-state\"\n"
+                            "exit \"$status\"\n");
+    }
+
+    ChildResult run_script(const std::string& launcher) const
+    {
+        return run_in_child([this, launcher] {
+            enter(path("start"));
+            setenv("BRUMVEL_LAUNCHER", launcher.c_str(), 1);
+            setenv("BRUMVEL_GAME", path("game").c_str(), 1);
+            setenv("BRUMVEL_INSTALL", path("install").c_str(), 1);
+            setenv("LOG", path("log").c_str(), 1);
+            execl("/bin/sh", "sh", EXAMPLE_SCRIPT, static_cast<char*>(nullptr));
+        });
+    }
+
+    std::string log() const { return read_host_file(path("log")); }
+};
+
+TEST_F(ExampleScript, BranchesOnEveryStatus)
+{
+    const std::string start = " in " + path("start") + "\n";
+    const std::string installed = " in " + drive('D', "Games/Brumvel") + "\n";
+    struct Case {
+        const char* statuses;
+        int status;
+        std::string log;
+        std::string err;
+    } cases[] = {
+        {"0\n", 0, "", ""},
+        {"1\n3\n", 0, "install" + start + "game" + installed, ""},
+        {"2\n", 0, "game nosound" + start, ""},
+        {"3\n", 0, "game" + installed, ""},
+        {"7\n", 7, "", "brumvel.sh: the launcher failed\n"},
+        {"5\n", 5, "", "brumvel.sh: the launcher ended with unknown status 5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statuses);
+        fs::remove(path("log"));
+        fs::remove(path("dos-state"));
+        fake_launcher(c.statuses);
+        ChildResult result = run_script(path("launcher"));
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(log(), c.log);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+TEST_F(ExampleScript, WithoutTheDriveStateTheGameIsNotStarted)
+{
+    program("launcher", "exit 3\n");
+    ChildResult result = run_script(path("launcher"));
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(ExampleScript, StartsTheInstalledGameInTheRecordedDirectory)
+{
+    std::string bytes = "D:\\GAMES\\BRUMVEL";
+    bytes.resize(67, '\0');
+    write_host_file(drive('C', "brumvel.dir"), bytes);
+    ChildResult result = run_script(LAUNCHER_BINARY);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(log(), "game in " + drive('D', "Games/Brumvel") + "\n");
+    EXPECT_EQ(result.out, "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\nD:\n");
+}
+
+} // namespace
