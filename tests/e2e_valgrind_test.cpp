@@ -24,7 +24,7 @@ TEST(Memcheck, AWholeSessionOnTheTerminal)
                     "--errors-for-leak-kinds=definite,indirect,possible", "--suppressions=" VALGRIND_SUPPRESSIONS,
                     "--log-file=" + log, BRUMVEL_BINARY});
     // Memcheck makes everything many times slower.
-    EXPECT_EQ(session::type_steps(terminal, 0, std::chrono::seconds(60)), session::steps.size());
+    EXPECT_EQ(session::type_steps(terminal, 0, session::steps.size(), std::chrono::seconds(60)), session::steps.size());
     EXPECT_EQ(terminal.wait_exit(std::chrono::seconds(60)), 0);
     EXPECT_TRUE(session::terminal_given_back(terminal));
     std::ifstream in(log);

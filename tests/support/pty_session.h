@@ -49,13 +49,14 @@ inline bool wait_for_screen(PtyTerminal& terminal, const Step& step, std::chrono
     return false;
 }
 
-// Types the steps from first on; returns the number of steps whose screen
-// came.
-inline std::size_t type_steps(PtyTerminal& terminal, std::size_t first,
+// Types the steps from first up to before end, each once the screen of the
+// one before it came; returns the index of the first step whose screen did
+// not come, or end.
+inline std::size_t type_steps(PtyTerminal& terminal, std::size_t first, std::size_t end = steps.size(),
                               std::chrono::milliseconds timeout = PtyTerminal::WAIT)
 {
     std::size_t done = first;
-    for (; done < steps.size(); ++done) {
+    for (; done < end; ++done) {
         terminal.send(steps[done].keys);
         if (steps[done].row >= 0 && !wait_for_screen(terminal, steps[done], timeout)) {
             break;
