@@ -5,6 +5,7 @@
 #include <climits>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -139,13 +140,18 @@ void on_crash(int signal)
     raise(signal);
 }
 
+bool has_string_capability(const char* name)
+{
+    char* value = tigetstr(name);
+    return value != nullptr && value != reinterpret_cast<char*>(-1);
+}
+
 // The wheel sends cursor keys in the alternate screen (xterm's alternate
 // scroll mode), which lets it scroll the viewer without mouse reporting.
 // Terminfo has no name for the mode; its setting is saved and put back.
 void set_alternate_scroll(bool on)
 {
-    char* alternate_screen = tigetstr("smcup");
-    if (alternate_screen != nullptr && alternate_screen != reinterpret_cast<char*>(-1)) {
+    if (has_string_capability("smcup")) {
         putp(on ? "\033[?1007s\033[?1007h" : "\033[?1007r");
     }
 }
@@ -171,7 +177,7 @@ TerminalConsole::TerminalConsole()
     tty_ = open("/dev/tty", O_RDWR | O_CLOEXEC);
     tty_error_ = errno;
     if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        wake_pipe[0] = wake_pipe[1] = -1;
+        // Without it a signal still ends a wait that it interrupts.
     }
 }
 
@@ -238,17 +244,24 @@ void TerminalConsole::open_screen()
     // What the program wrote before goes out before the screen is taken.
     std::fflush(nullptr);
     if (tty_ < 0) {
-        restore_signals();
-        state_ = State::unavailable;
+        give_up();
         fatal_error("No terminal to show the screen on: /dev/tty (%s)", std::strerror(tty_error_));
     }
     std::setlocale(LC_ALL, "");
-    stream_ = fdopen(tty_, "r+");
-    if (stream_ == nullptr || newterm(nullptr, stream_, stream_) == nullptr) {
-        restore_signals();
-        state_ = State::unavailable;
-        const char* type = std::getenv("TERM");
-        fatal_error("Cannot show the screen on terminal type <%s>", type != nullptr ? type : "");
+    const char* type = std::getenv("TERM");
+    if (type == nullptr || *type == '\0') {
+        give_up();
+        fatal_error("No terminal type to show the screen with: TERM is not set");
+    }
+    std::FILE* stream = fdopen(tty_, "r+");
+    SCREEN* screen = stream != nullptr ? newterm(nullptr, stream, stream) : nullptr;
+    // A terminal that cannot move its cursor cannot show a screen.
+    if (screen == nullptr || !has_string_capability("cup")) {
+        if (screen != nullptr) {
+            endwin();
+        }
+        give_up();
+        fatal_error("Cannot show the screen on terminal type <%s>", type);
     }
     nonl();
     cbreak(); // not raw: Ctrl-C and Ctrl-Z stay signals
@@ -261,6 +274,9 @@ void TerminalConsole::open_screen()
 
     if (has_colors() && start_color() == OK) {
         colours_ = COLORS >= 16 ? 16 : 8;
+        // Every cell of the mode has colours of its own; what lies beyond
+        // it on a larger terminal keeps the terminal's.
+        use_default_colors();
     }
     for (int byte = 0; byte < 256; ++byte) {
         auto b = static_cast<std::uint8_t>(byte);
@@ -273,6 +289,12 @@ void TerminalConsole::open_screen()
             glyphs_[b] = {static_cast<wchar_t>(cp437_ascii(b)), A_NORMAL};
         }
     }
+}
+
+void TerminalConsole::give_up()
+{
+    restore_signals();
+    state_ = State::unavailable;
 }
 
 void TerminalConsole::give_back()
@@ -337,14 +359,11 @@ void TerminalConsole::wait_for_input()
         pollfd fds[2] = {{tty_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         int ready = poll(fds, 2, decoder_.pending() ? ESCAPE_DELAY_MS : -1);
         if (ready == 0) {
-            std::vector<std::uint16_t> keys = decoder_.expire();
-            decoded_.insert(decoded_.end(), keys.begin(), keys.end());
+            queue(decoder_.expire());
             continue;
         }
-        if (ready < 0) {
-            continue; // a signal; its handler has poked the pipe
-        }
-        if (fds[1].revents != 0) {
+        if (ready < 0 || fds[1].revents != 0) {
+            // A signal: its handler has run, and poked the pipe.
             char drain[64];
             while (read(wake_pipe[0], drain, sizeof drain) > 0) {
             }
@@ -365,7 +384,11 @@ void TerminalConsole::read_keys()
     if (count <= 0) {
         fatal_error("Lost the terminal: /dev/tty (%s)", std::strerror(count == 0 ? EIO : errno));
     }
-    std::vector<std::uint16_t> keys = decoder_.feed({bytes, static_cast<std::size_t>(count)});
+    queue(decoder_.feed({bytes, static_cast<std::size_t>(count)}));
+}
+
+void TerminalConsole::queue(const std::vector<std::uint16_t>& keys)
+{
     decoded_.insert(decoded_.end(), keys.begin(), keys.end());
 }
 

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <vector>
 
@@ -36,9 +35,12 @@ private:
     void take_terminal();
     void open_screen();
     void give_back();
+    // The screen cannot be shown: nothing more is tried.
+    void give_up();
     void handle_signals();
     void fit_to_terminal();
     void read_keys();
+    void queue(const std::vector<std::uint16_t>& keys);
     bool deliver_keys();
     void draw();
     void draw_cell(int column, int row, std::uint8_t character, std::uint8_t attribute);
@@ -47,7 +49,6 @@ private:
     State state_ = State::untouched;
     int tty_ = -1;
     int tty_error_ = 0;  // why the terminal could not be opened
-    std::FILE* stream_ = nullptr;
     int colours_ = 0;    // 16, 8, or 0 for a monochrome terminal
 
     // How each byte of the code page is drawn in the locale and on the

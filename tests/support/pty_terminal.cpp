@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <pty.h>
 #include <utmp.h>
@@ -43,6 +44,26 @@ int colour_index(const VTermColor& colour, bool default_colour)
     return colour.indexed.idx;
 }
 
+// libvterm 0.1.4 wraps too early after a repeat (REP) that ends one column
+// before the margin, where real terminals do not. The program is given its
+// terminal's description without REP, so that it never sends one: the same
+// entry less that capability, in a directory of our own (TERMINFO).
+std::string terminfo_without_repeat(const std::string& term)
+{
+    static const std::string directory = [] {
+        std::string name = "/tmp/pty-terminfo-" + std::to_string(getpid());
+        std::atexit([] { std::filesystem::remove_all("/tmp/pty-terminfo-" + std::to_string(getpid())); });
+        return name;
+    }();
+    std::filesystem::create_directories(directory);
+    std::string command = "infocmp -1 -x " + term + " | grep -v '^\trep=' > " + directory + "/source && tic -x -o " +
+                          directory + " " + directory + "/source 2>/dev/null";
+    if (std::system(command.c_str()) != 0) {
+        throw std::runtime_error("no terminal description for " + term);
+    }
+    return directory;
+}
+
 } // namespace
 
 PtyTerminal::PtyTerminal(Options options) : options_(std::move(options))
@@ -75,6 +96,7 @@ PtyTerminal::~PtyTerminal()
 
 void PtyTerminal::start(const std::vector<std::string>& command)
 {
+    std::string terminfo = terminfo_without_repeat(options_.term);
     std::vector<char*> argv;
     for (const std::string& word : command) {
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -109,6 +131,7 @@ void PtyTerminal::start(const std::vector<std::string>& command)
             _exit(126);
         }
         setenv("TERM", options_.term.c_str(), 1);
+        setenv("TERMINFO", terminfo.c_str(), 1);
         setenv("LC_ALL", options_.locale.c_str(), 1);
         unsetenv("COLUMNS");
         unsetenv("LINES");
@@ -151,11 +174,11 @@ void PtyTerminal::resize(int columns, int rows)
 
 void PtyTerminal::kill(int signal) { ::kill(child_, signal); }
 
-void PtyTerminal::pump(int timeout_ms)
+bool PtyTerminal::pump(int timeout_ms)
 {
     pollfd fd = {master_, POLLIN, 0};
     if (poll(&fd, 1, timeout_ms) <= 0) {
-        return;
+        return true;
     }
     char bytes[4096];
     ssize_t count;
@@ -163,6 +186,8 @@ void PtyTerminal::pump(int timeout_ms)
         output_.append(bytes, static_cast<std::size_t>(count));
         vterm_input_write(vterm_, bytes, static_cast<std::size_t>(count));
     }
+    // EIO once the slave side is closed everywhere and all it wrote is read.
+    return count < 0 && errno != EIO;
 }
 
 bool PtyTerminal::wait_for(const Predicate& holds, std::chrono::milliseconds timeout)
@@ -200,8 +225,17 @@ int PtyTerminal::wait_exit(std::chrono::milliseconds timeout)
             return true;
         },
         timeout);
-    // What it wrote last is still in the terminal's buffer.
-    pump(0);
+    if (status_ < 0) {
+        return status_;
+    }
+    // What it wrote last may still be on its way. With our end of the slave
+    // side closed too, the master reads it all and then reports the end.
+    final_modes_ = modes();
+    close(slave_);
+    slave_ = -1;
+    auto deadline = std::chrono::steady_clock::now() + WAIT;
+    while (pump(20) && std::chrono::steady_clock::now() < deadline) {
+    }
     return status_;
 }
 
@@ -212,16 +246,22 @@ PtyTerminal::Cell PtyTerminal::cell(int column, int row) const
     return {cell.chars[0] != 0 ? cell.chars[0] : U' ',
             colour_index(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)),
             colour_index(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)), cell.attrs.bold != 0,
-            cell.attrs.blink != 0};
+            cell.attrs.blink != 0, cell.attrs.reverse != 0};
+}
+
+std::string PtyTerminal::text(int column, int row, int length) const
+{
+    std::string text;
+    for (int end = column + length; column < end; ++column) {
+        append_utf8(text, cell(column, row).glyph);
+    }
+    return text;
 }
 
 std::string PtyTerminal::row_text(int row) const
 {
-    std::string text;
-    for (int column = 0; column < options_.columns; ++column) {
-        append_utf8(text, cell(column, row).glyph);
-    }
-    return text.erase(text.find_last_not_of(' ') + 1);
+    std::string row_text = text(0, row, options_.columns);
+    return row_text.erase(row_text.find_last_not_of(' ') + 1);
 }
 
 std::string PtyTerminal::screen_text() const
@@ -235,6 +275,9 @@ std::string PtyTerminal::screen_text() const
 
 termios PtyTerminal::modes() const
 {
+    if (slave_ < 0) {
+        return final_modes_;
+    }
     termios now{};
     tcgetattr(slave_, &now);
     return now;

@@ -31,6 +31,7 @@ public:
         int background;
         bool bold;
         bool blink;
+        bool reverse;
     };
     struct Cursor {
         int column;
@@ -66,20 +67,22 @@ public:
     int columns() const { return options_.columns; }
     int rows() const { return options_.rows; }
     Cell cell(int column, int row) const;
+    std::string text(int column, int row, int length) const;  // UTF-8
     std::string row_text(int row) const;  // UTF-8, without trailing blanks
     std::string screen_text() const;      // every row, each ended by a line end
     Cursor cursor() const;
     bool alternate_screen() const { return alternate_screen_; }
     const std::string& output() const { return output_; }  // every byte the program wrote
-    // The terminal's modes now, and whether they are those it had before the
-    // program started.
+    // The terminal's modes now (after the end: as the program left them), and
+    // whether they are those it had before the program started.
     termios modes() const;
     bool modes_as_found() const;
 
 private:
     static int on_property(VTermProp property, VTermValue* value, void* user);
     static void on_output(const char* bytes, std::size_t length, void* user);
-    void pump(int timeout_ms);
+    // Returns false once the program's side is closed and all of it read.
+    bool pump(int timeout_ms);
 
     Options options_;
     VTerm* vterm_;
@@ -87,6 +90,7 @@ private:
     int master_ = -1;
     int slave_ = -1;
     termios initial_modes_{};
+    termios final_modes_{};  // as the program left them, once it has ended
     pid_t child_ = -1;
     int status_ = -1;
     bool cursor_visible_ = true;

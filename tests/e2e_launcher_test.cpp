@@ -1,0 +1,418 @@
+// The launcher on a real terminal: the screen it shows, and the terminal
+// as it is left after every way out.
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pty_terminal.h"
+
+namespace {
+
+const std::string title = "PC BRUMVEL." + std::string(37, ' ') + "WIN95 INSTALL V1.0b  2 Nov 1995.";
+const std::string title_line = "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\n";
+constexpr int WHITE = 15;
+constexpr int LIGHT_GREY = 7;
+constexpr int BLUE = 4;
+
+std::string repeat(const std::string& text, int times)
+{
+    std::string repeated;
+    for (int i = 0; i < times; ++i) {
+        repeated += text;
+    }
+    return repeated;
+}
+
+// The screens as they are once drawn to the end: ncurses draws from the
+// top, so the bottom-right cell comes last.
+bool menu_shown(const PtyTerminal& t)
+{
+    PtyTerminal::Cell last = t.cell(t.columns() - 1, t.rows() - 1);
+    return t.alternate_screen() && t.screen_text().find("[E] Exit.") != std::string::npos &&
+           last.background == BLUE && (last.glyph == U'░' || last.glyph == U'▒');
+}
+
+bool viewer_shown(const PtyTerminal& t)
+{
+    char32_t corner = t.cell(t.columns() - 1, t.rows() - 1).glyph;
+    return t.row_text(1).find("First line of the readme") != std::string::npos &&
+           (corner == U'╝' || corner == U'┘');
+}
+
+// Each run in a directory of its own, which is also its home and the prefix
+// of its drive table, so that nothing outside it is read.
+class LauncherOnATerminal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/brumvel-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        directory = name;
+        write("readme.txt", "First line of the readme\nSecond line\n");
+    }
+
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    void write(const std::string& name, const std::string& bytes)
+    {
+        std::filesystem::path path = directory + "/" + name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    // An install record on drive C: naming a directory that exists.
+    void install_record()
+    {
+        std::string record = "C:\\GAME";
+        record.resize(67, '\0');
+        write("wine/dosdevices/c:/brumvel.dir", record);
+        std::filesystem::create_directory(directory + "/wine/dosdevices/c:/GAME");
+    }
+
+    std::vector<std::string> environment() const
+    {
+        std::vector<std::string> settings = {"HOME=" + directory, "WINEPREFIX=" + directory + "/wine"};
+        settings.insert(settings.end(), extra_environment.begin(), extra_environment.end());
+        return settings;
+    }
+
+    PtyTerminal& start(int columns = 80, int rows = 25, const std::string& locale = "C.UTF-8",
+                       const std::string& term = "xterm-256color")
+    {
+        terminal = std::make_unique<PtyTerminal>(
+            PtyTerminal::Options{columns, rows, term, locale, directory, environment()});
+        terminal->start({BRUMVEL_BINARY});
+        return *terminal;
+    }
+
+    // Started, with the menu on the screen.
+    PtyTerminal& start_menu(int columns = 80, int rows = 25, const std::string& locale = "C.UTF-8",
+                            const std::string& term = "xterm-256color")
+    {
+        PtyTerminal& t = start(columns, rows, locale, term);
+        EXPECT_TRUE(t.wait_for(menu_shown)) << t.screen_text();
+        return t;
+    }
+
+    // The normal screen as the launcher leaves it: the title line printed at
+    // start-up, then the lines written at the end.
+    std::string normal_screen(const std::vector<std::string>& lines) const
+    {
+        std::string text = "\n" + title + "\n";
+        for (const std::string& line : lines) {
+            text += line + "\n";
+        }
+        for (int row = 2 + static_cast<int>(lines.size()); row < terminal->rows(); ++row) {
+            text += "\n";
+        }
+        return text;
+    }
+
+    // Ended with the status, and the normal screen showing nothing but the
+    // title line and then the lines of the message, the cursor visible
+    // below them, and the terminal's modes as they were.
+    void expect_given_back(PtyTerminal& t, int status, const std::vector<std::string>& message)
+    {
+        EXPECT_EQ(t.wait_exit(), status);
+        EXPECT_FALSE(t.alternate_screen());
+        EXPECT_EQ(t.screen_text(), normal_screen(message));
+        PtyTerminal::Cursor cursor = t.cursor();
+        EXPECT_TRUE(cursor.visible);
+        EXPECT_EQ(cursor.column, 0);
+        EXPECT_EQ(cursor.row, 2 + static_cast<int>(message.size()));
+        EXPECT_TRUE(t.modes_as_found());
+    }
+
+    std::string directory;
+    std::vector<std::string> extra_environment;
+    std::unique_ptr<PtyTerminal> terminal;
+};
+
+TEST_F(LauncherOnATerminal, StartUpScreenOn80By25)
+{
+    PtyTerminal& t = start_menu();
+    EXPECT_EQ(t.row_text(0), title);
+    for (auto [column, row] : {std::pair{0, 0}, {79, 0}, {0, 1}, {79, 24}, {18, 7}, {61, 7}, {19, 7}}) {
+        PtyTerminal::Cell cell = t.cell(column, row);
+        EXPECT_EQ(cell.foreground, WHITE) << column << "," << row;
+        EXPECT_EQ(cell.background, BLUE) << column << "," << row;
+        EXPECT_FALSE(cell.bold);
+    }
+    EXPECT_EQ(t.text(0, 1, 80), repeat("░", 80));
+    EXPECT_EQ(t.text(18, 7, 44), "░[I] Install & Play Brumvel.   [Recomended]░");
+    EXPECT_EQ(t.text(18, 9, 42), "░[P] Play Brumvel.             [NO Sound]░");
+    EXPECT_EQ(t.text(18, 11, 23), "░[R] Read README file.░");
+    EXPECT_EQ(t.text(18, 13, 25), "░[B] Read BOOTDISK file.░");
+    EXPECT_EQ(t.text(18, 15, 11), "░[E] Exit.░");
+    EXPECT_EQ(t.text(19, 8, 42), t.text(19, 1, 42));
+    EXPECT_FALSE(t.cursor().visible);
+}
+
+TEST_F(LauncherOnATerminal, StartUpScreenOn132By43)
+{
+    PtyTerminal& t = start_menu(132, 43);
+    EXPECT_EQ(t.row_text(0), title);
+    EXPECT_EQ(t.cell(131, 0).background, BLUE);
+    EXPECT_EQ(t.text(44, 16, 44), "░[I] Install & Play Brumvel.   [Recomended]░");
+    EXPECT_EQ(t.text(44, 24, 11), "░[E] Exit.░");
+    EXPECT_EQ(t.text(0, 42, 132), repeat("░", 132));
+    EXPECT_EQ(t.cell(131, 42).background, BLUE);
+}
+
+// A terminal with 8 colours shows the bright foreground as bold.
+TEST_F(LauncherOnATerminal, EightColoursGiveBrightAsBold)
+{
+    PtyTerminal& t = start_menu(80, 25, "C.UTF-8", "xterm");
+    PtyTerminal::Cell cell = t.cell(0, 1);
+    EXPECT_EQ(cell.glyph, U'░');
+    EXPECT_EQ(cell.foreground, LIGHT_GREY);
+    EXPECT_EQ(cell.background, BLUE);
+    EXPECT_TRUE(cell.bold);
+}
+
+// Without colours the blue background shows as reverse video.
+TEST_F(LauncherOnATerminal, MonochromeShowsColouredBackgroundsReversed)
+{
+    PtyTerminal& t = start(80, 25, "C.UTF-8", "xterm-mono");
+    ASSERT_TRUE(t.wait_for_text(15, "[E] Exit.")) << t.screen_text();
+    PtyTerminal::Cell cell = t.cell(0, 1);
+    EXPECT_EQ(cell.glyph, U'░');
+    EXPECT_EQ(cell.background, PtyTerminal::DEFAULT_COLOUR);
+    EXPECT_TRUE(cell.reverse);
+    EXPECT_TRUE(cell.bold);
+    t.send("e");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// Every way out gives the terminal back.
+TEST_F(LauncherOnATerminal, EveryExitGivesTheTerminalBack)
+{
+    auto viewer_open = [](PtyTerminal& t) {
+        t.send("r");
+        EXPECT_TRUE(t.wait_for(viewer_shown));
+    };
+    struct Exit {
+        const char* name;
+        std::function<void(PtyTerminal&)> act;
+        int status;
+        std::vector<std::string> message;
+    };
+    const Exit exits[] = {
+        {"E", [](PtyTerminal& t) { t.send("e"); }, 0, {}},
+        {"I", [](PtyTerminal& t) { t.send("I"); }, 1, {}},
+        {"P", [](PtyTerminal& t) { t.send("p"); }, 2, {}},
+        {"viewer, then E",
+         [&](PtyTerminal& t) {
+             viewer_open(t);
+             t.send("\x1b");
+             EXPECT_TRUE(t.wait_for(menu_shown));
+             t.send("E");
+         },
+         0, {}},
+        {"Ctrl-C", [](PtyTerminal& t) { t.send("\x03"); }, 0, {}},
+        {"Ctrl-C in the viewer",
+         [&](PtyTerminal& t) {
+             viewer_open(t);
+             t.send("\x03");
+         },
+         0, {}},
+        {"a missing file", [](PtyTerminal& t) { t.send("b"); }, 7, {"", "  ERROR Opening <BOOTDISK.TXT>!"}},
+        {"SIGTERM", [](PtyTerminal& t) { t.kill(SIGTERM); }, 128 + SIGTERM, {}},
+        {"SIGHUP", [](PtyTerminal& t) { t.kill(SIGHUP); }, 128 + SIGHUP, {}},
+        {"SIGQUIT", [](PtyTerminal& t) { t.kill(SIGQUIT); }, 128 + SIGQUIT, {}},
+    };
+    for (const Exit& exit : exits) {
+        SCOPED_TRACE(exit.name);
+        PtyTerminal& t = start_menu();
+        exit.act(t);
+        expect_given_back(t, exit.status, exit.message);
+    }
+}
+
+// Best effort on a crash, which here is only a signal from outside: the
+// terminal is given back all the same.
+TEST_F(LauncherOnATerminal, ACrashGivesTheTerminalBack)
+{
+    // A sanitizer would report the signal after us, and end with a status of
+    // its own.
+    extra_environment = {"ASAN_OPTIONS=handle_segv=0"};
+    PtyTerminal& t = start_menu();
+    t.kill(SIGSEGV);
+    expect_given_back(t, 128 + SIGSEGV, {});
+}
+
+// The runs that never show the screen leave the terminal untouched: not a
+// single control sequence is written.
+TEST_F(LauncherOnATerminal, RunsThatNeverShowTheScreenTouchNothing)
+{
+    {
+        PtyTerminal& t = start(79, 25);
+        EXPECT_EQ(t.wait_exit(), 0);
+        EXPECT_EQ(t.output(), "\r\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\r\n"
+                              "Must be in at least 80 column mode");
+        EXPECT_TRUE(t.modes_as_found());
+    }
+    install_record();
+    {
+        PtyTerminal& t = start();
+        EXPECT_EQ(t.wait_exit(), 3);
+        EXPECT_EQ(t.output(), "\r\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\r\nC:\r\n");
+        EXPECT_TRUE(t.modes_as_found());
+    }
+}
+
+// A terminal type that cannot show the screen ends the run as a failure,
+// with the terminal as it was.
+TEST_F(LauncherOnATerminal, ATerminalWithoutCursorMovementIsAFatalError)
+{
+    PtyTerminal& t = start(80, 25, "C.UTF-8", "dumb");
+    EXPECT_EQ(t.wait_exit(), 7);
+    EXPECT_NE(t.screen_text().find("  ERROR Cannot show the screen on terminal type <dumb>!"), std::string::npos)
+        << t.screen_text();
+    EXPECT_TRUE(t.modes_as_found());
+}
+
+// From the smallest terminal up: the narrow ones are refused, the others
+// show the mode that fits the BIOS in their top-left corner and run.
+TEST_F(LauncherOnATerminal, AnyTerminalSize)
+{
+    struct Size {
+        int columns, rows;
+        int mode_columns, mode_rows;  // 0: refused
+    };
+    const Size sizes[] = {{1, 1, 0, 0}, {5, 3, 0, 0}, {80, 1, 80, 1}, {80, 2, 80, 2}, {80, 9, 80, 9},
+                          {300, 200, 255, 128}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        PtyTerminal& t = start(size.columns, size.rows);
+        if (size.mode_columns == 0) {
+            EXPECT_EQ(t.wait_exit(), 0);
+            EXPECT_EQ(t.output().find('\x1b'), std::string::npos);
+            continue;
+        }
+        int right = size.mode_columns - 1, bottom = size.mode_rows - 1;
+        EXPECT_TRUE(t.wait_for([&](const PtyTerminal& s) {
+            return s.alternate_screen() && s.cell(right, bottom).background == BLUE;
+        })) << t.screen_text();
+        if (size.columns > size.mode_columns) {
+            EXPECT_EQ(t.cell(right + 1, 0).background, PtyTerminal::DEFAULT_COLOUR);
+        }
+        if (size.rows > size.mode_rows) {
+            EXPECT_EQ(t.cell(0, bottom + 1).background, PtyTerminal::DEFAULT_COLOUR);
+        }
+        t.send("e");
+        EXPECT_EQ(t.wait_exit(), 0);
+        EXPECT_TRUE(t.modes_as_found());
+    }
+}
+
+// The mode stays what it was at start-up; the console shows what fits.
+TEST_F(LauncherOnATerminal, ResizingShowsWhatFits)
+{
+    PtyTerminal& t = start_menu();
+    t.resize(60, 20);
+    EXPECT_TRUE(t.wait_for([](const PtyTerminal& s) {
+        return s.text(18, 7, 42) == "░[I] Install & Play Brumvel.   [Recomended" && s.cell(59, 19).glyph == U'░';
+    })) << t.screen_text();
+    t.resize(100, 30);
+    EXPECT_TRUE(t.wait_for([](const PtyTerminal& s) {
+        return s.text(18, 7, 44) == "░[I] Install & Play Brumvel.   [Recomended]░" && s.cell(79, 24).glyph == U'░';
+    })) << t.screen_text();
+    EXPECT_EQ(t.cell(80, 0).background, PtyTerminal::DEFAULT_COLOUR);
+    EXPECT_EQ(t.cell(0, 25).background, PtyTerminal::DEFAULT_COLOUR);
+    t.send("e");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// Without UTF-8 the frames and shades come from the terminal's line-drawing
+// set, and the launcher works as ever.
+TEST_F(LauncherOnATerminal, CLocaleDrawsWithTheLineDrawingSet)
+{
+    PtyTerminal& t = start_menu(80, 25, "C");
+    EXPECT_EQ(t.cell(0, 1).glyph, U'▒');
+    EXPECT_EQ(t.cell(0, 1).background, BLUE);
+    EXPECT_EQ(t.text(19, 7, 42), "[I] Install & Play Brumvel.   [Recomended]");
+    t.send("r");
+    EXPECT_TRUE(t.wait_for(viewer_shown));
+    EXPECT_EQ(t.text(0, 0, 2), "┌─");
+    EXPECT_EQ(t.cell(79, 0).glyph, U'┐');
+    EXPECT_EQ(t.cell(0, 1).glyph, U'│');
+    EXPECT_EQ(t.cell(79, 24).glyph, U'┘');
+    t.send("\x1b");
+    EXPECT_TRUE(t.wait_for(menu_shown));
+    t.send("e");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.screen_text(), normal_screen({}));
+}
+
+// A run from cron or a pipeline: no terminal at all.
+struct Detached {
+    int status;
+    std::string out, err;
+};
+
+class LauncherWithoutATerminal : public LauncherOnATerminal {
+protected:
+    Detached run_detached()
+    {
+        std::string out = directory + "/stdout", err = directory + "/stderr";
+        std::vector<std::string> settings = environment();
+        pid_t child = fork();
+        if (child == 0) {
+            setsid();
+            int in = open("/dev/null", O_RDONLY);
+            dup2(in, 0);
+            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            if (chdir(directory.c_str()) != 0) {
+                _exit(126);
+            }
+            for (const std::string& setting : settings) {
+                putenv(const_cast<char*>(setting.c_str()));
+            }
+            execl(BRUMVEL_BINARY, BRUMVEL_BINARY, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int wstatus = 0;
+        waitpid(child, &wstatus, 0);
+        return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), slurp(out), slurp(err)};
+    }
+
+    static std::string slurp(const std::string& name)
+    {
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+TEST_F(LauncherWithoutATerminal, ShowingTheScreenIsAFatalError)
+{
+    Detached run = run_detached();
+    EXPECT_EQ(run.status, 7);
+    EXPECT_EQ(run.out, title_line);
+    EXPECT_EQ(run.err, "\n  ERROR\tNo terminal to show the screen on: /dev/tty (No such device or address)!\n");
+}
+
+TEST_F(LauncherWithoutATerminal, TheInstallRecordWorksAsEver)
+{
+    install_record();
+    Detached run = run_detached();
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, title_line + "C:\n");
+    EXPECT_EQ(run.err, "");
+}
+
+} // namespace
