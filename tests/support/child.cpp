@@ -59,9 +59,11 @@ ChildResult run_in_child(const std::function<void()>& body)
     return result;
 }
 
-void child_report(const std::string& text)
+void child_report(const std::string& text) { child_report(text.data(), text.size()); }
+
+void child_report(const void* bytes, std::size_t size)
 {
-    if (report_fd >= 0 && write(report_fd, text.data(), text.size()) < 0) {
+    if (report_fd >= 0 && write(report_fd, bytes, size) < 0) {
         std::abort();
     }
 }

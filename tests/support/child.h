@@ -2,6 +2,7 @@
 // calling script starts, and collects how it ended.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -18,3 +19,4 @@ ChildResult run_in_child(const std::function<void()>& body);
 
 // From inside the child: text handed back to the parent in ChildResult::report.
 void child_report(const std::string& text);
+void child_report(const void* bytes, std::size_t size);

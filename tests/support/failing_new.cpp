@@ -8,10 +8,15 @@ namespace {
 long countdown;
 bool keep_failing;
 long allocations;
+long action_countdown;
+void (*pending_action)();
 
 bool should_fail()
 {
     ++allocations;
+    if (action_countdown > 0 && --action_countdown == 0 && pending_action != nullptr) {
+        pending_action();
+    }
     if (countdown > 0 && --countdown == 0) {
         countdown = keep_failing ? 1 : 0;
         return true;
@@ -25,6 +30,12 @@ void fail_allocation(long nth, bool sticky)
 {
     countdown = nth;
     keep_failing = sticky;
+}
+
+void before_allocation(long nth, void (*action)())
+{
+    action_countdown = nth;
+    pending_action = action;
 }
 
 long nothrow_allocations() { return allocations; }

@@ -37,12 +37,15 @@ struct Header {
     int columns, rows, cursor_column, cursor_row, cursor_visible, bells;
 };
 
-std::string encode(const ScreenShot& shot, int bells)
+// Straight from video memory, where the screen's cells lie in the order of
+// a shot's: a presentation allocates nothing, so a run whose memory has run
+// out still reports the screen it ends with.
+void report(const HeadlessConsole& shown)
 {
-    Header header{shot.columns, shot.rows, shot.cursor_column, shot.cursor_row, shot.cursor_visible, bells};
-    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
-    bytes.append(reinterpret_cast<const char*>(shot.cells.data()), shot.cells.size() * 2);
-    return bytes;
+    HeadlessConsole::Cursor cursor = shown.cursor();
+    Header header{shown.columns(), shown.rows(), cursor.column, cursor.row, cursor.visible, shown.bells};
+    child_report(&header, sizeof header);
+    child_report(pc_linear(VIDEO_MEMORY), static_cast<std::size_t>(header.columns * header.rows) * 2);
 }
 
 void decode(const std::string& bytes, LauncherRun& run)
@@ -77,7 +80,7 @@ LauncherRun run_launcher(int columns, int rows, std::vector<HeadlessConsole::Inp
         }
         static HeadlessConsole console(columns, rows);
         console.script.assign(script.begin(), script.end());
-        console.on_present = [](const HeadlessConsole& shown) { child_report(encode(shoot(shown), shown.bells)); };
+        console.on_present = report;
         pc_power_on(console);
         launcher_main();
     });

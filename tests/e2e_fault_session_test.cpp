@@ -1,0 +1,107 @@
+// The faults of a session on the real program in a pseudo-terminal: every
+// allocation failing in turn, a readme larger than the memory the process
+// may use, and standard output or error closed or full. Each run ends with
+// its status and message, and the terminal is given back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+#include "pty_session.h"
+
+namespace {
+
+// What the terminal shows of a line the program wrote: the line ends as
+// the terminal's output processing turns them.
+std::string on_terminal(std::string line)
+{
+    for (std::size_t at = 0; (at = line.find('\n', at)) != std::string::npos; at += 2) {
+        line.insert(at, "\r");
+    }
+    return line;
+}
+
+// The session in the program built with the failing allocator, until it
+// ends; returns the status.
+int run_failing(PtyTerminal& terminal, long nth)
+{
+    terminal.start({"/usr/bin/env", "FAIL_ALLOCATION=" + std::to_string(nth), FAILING_BINARY});
+    session::type_steps(terminal, 0);
+    return terminal.wait_exit();
+}
+
+// The allocations are shared out among a few tests that ctest runs side by
+// side: allocation n belongs to shard n mod SHARDS.
+constexpr long SHARDS = 6;
+
+class EveryAllocation : public ::testing::TestWithParam<long> {};
+
+TEST_P(EveryAllocation, EndsWithItsSiteAndTheTerminalGivenBack)
+{
+    const std::vector<std::string> sites = session::sites();
+    for (long nth = GetParam() == 0 ? SHARDS : GetParam(); nth <= static_cast<long>(sites.size()); nth += SHARDS) {
+        SCOPED_TRACE(testing::Message() << "allocation " << nth << " at " << sites[nth - 1]);
+        session::Directory directory;
+        PtyTerminal terminal(session::options_in(directory));
+        ASSERT_EQ(run_failing(terminal, nth), 7);
+        EXPECT_NE(terminal.output().find(on_terminal(session::out_of_memory(sites[nth - 1]))), std::string::npos);
+        EXPECT_TRUE(session::terminal_given_back(terminal));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, EveryAllocation, ::testing::Range(0L, SHARDS));
+
+TEST(AllocationCount, OneMoreThanTheSessionMakesIsNeverReached)
+{
+    session::Directory directory;
+    PtyTerminal terminal(session::options_in(directory));
+    EXPECT_EQ(run_failing(terminal, static_cast<long>(session::sites().size()) + 1), 0);
+    EXPECT_EQ(terminal.output().find("ERROR"), std::string::npos);
+    EXPECT_TRUE(session::terminal_given_back(terminal));
+}
+
+TEST(MemoryLimit, AReadmeLargerThanTheProcessMayUse)
+{
+    if (session::address_sanitizer()) {
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS cannot be set";
+    }
+    session::Directory directory;
+    ASSERT_EQ(truncate((directory.path / "readme.txt").c_str(), 1L << 30), 0);  // sparse
+    PtyTerminal terminal(session::options_in(directory));
+    // The shell's ulimit is setrlimit(RLIMIT_AS), in KiB.
+    terminal.start({"/bin/sh", "-c", "ulimit -v 262144 && exec \"$0\"", BRUMVEL_BINARY});
+    ASSERT_TRUE(session::wait_for_screen(terminal, session::steps[0], PtyTerminal::WAIT));
+    terminal.send("R");
+    EXPECT_EQ(terminal.wait_exit(std::chrono::seconds(30)), 7);
+    bool block = terminal.output().find(on_terminal(session::out_of_memory("275 memfile"))) != std::string::npos;
+    bool node = terminal.output().find(on_terminal(session::out_of_memory("88 dllist"))) != std::string::npos;
+    EXPECT_TRUE(block || node) << "loading must fail when it opens a block or its node";
+    EXPECT_TRUE(session::terminal_given_back(terminal));
+}
+
+TEST(Streams, ClosedOrFullOutputChangesNoStatus)
+{
+    struct Case {
+        const char* redirection;
+        const char* keys;  // after the menu came
+        int status;
+    } cases[] = {
+        {">&-", "E", 0}, {">/dev/full", "E", 0}, {"2>&-", "E", 0}, {"2>/dev/full", "E", 0},
+        {">&-", "I", 1}, {">/dev/full", "P", 2}, {"2>&-", "R", 7}, {"2>/dev/full", "R", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.redirection << ", " << c.keys);
+        session::Directory directory;
+        if (c.status == 7) {
+            std::filesystem::remove(directory.path / "readme.txt");
+        }
+        PtyTerminal terminal(session::options_in(directory));
+        terminal.start({"/bin/sh", "-c", std::string("exec \"$0\" ") + c.redirection, BRUMVEL_BINARY});
+        ASSERT_TRUE(session::wait_for_screen(terminal, session::steps[0], PtyTerminal::WAIT));
+        terminal.send(c.keys);
+        EXPECT_EQ(terminal.wait_exit(), c.status);
+        EXPECT_TRUE(session::terminal_given_back(terminal));
+    }
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+// Faults met during a whole session on the headless console: every
+// allocation failing in turn, a readme larger than the memory the process
+// may use, a file that shrinks while the viewer loads it, and standard
+// output or error closed or full. Every run must end with its status, its
+// message and nothing else, and with the screen given back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+#include "failing_new.h"
+#include "launcher_run.h"
+#include "session_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string title_line = "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\n";
+constexpr std::uint16_t R = 0x1352, B = 0x3062, E = 0x1265, I = 0x1769, ESC = 0x011B, PGDN = 0x51E0;
+const std::vector<std::uint16_t> session_keys = {R, PGDN, PGDN, ESC, B, PGDN, ESC, E};
+using session::BLOCK;
+using session::out_of_memory;
+// A run in a scratch directory that holds the two files and no drive
+// table; more runs in the child after the files are made.
+LauncherRun run_session(const std::vector<std::uint16_t>& codes, const std::function<void()>& more = {})
+{
+    std::vector<HeadlessConsole::Input> script;
+    for (std::uint16_t code : codes) {
+        script.push_back(HeadlessConsole::key(code));
+    }
+    session::Directory directory;
+    return run_launcher(80, 25, script, [&more, &directory] {
+        fs::current_path(directory.path);
+        setenv("WINEPREFIX", directory.path.c_str(), 1);
+        if (more) {
+            more();
+        }
+    });
+}
+
+// The screen as the machine had it at power-on, and the cursor shown
+// where start-up found it.
+::testing::AssertionResult screen_given_back(const LauncherRun& run)
+{
+    if (run.shots.empty()) {
+        return ::testing::AssertionFailure() << "the screen was never presented";
+    }
+    const ScreenShot& last = run.shots.back();
+    if (last.cells != std::vector<std::uint16_t>(80 * 25, 0x0720)) {
+        return ::testing::AssertionFailure() << "the last screen is not the one found at start: |"
+                                             << last.row_text(0) << "|";
+    }
+    if (!last.cursor_visible || last.cursor_column != 0 || last.cursor_row != 0) {
+        return ::testing::AssertionFailure() << "the cursor was not given back";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(AllocationFailure, EveryAllocationOfASessionInTurn)
+{
+    const std::vector<std::string> sites = session::sites();
+    LauncherRun whole = run_session(session_keys, [] {
+        reset_nothrow_allocations();
+        std::atexit([] { std::fprintf(stderr, "%ld", nothrow_allocations()); });
+    });
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_EQ(whole.err, std::to_string(sites.size())) << "the session does not allocate as expected";
+    ASSERT_TRUE(screen_given_back(whole));
+
+    static long failing;
+    for (failing = 1; failing <= static_cast<long>(sites.size()); ++failing) {
+        SCOPED_TRACE(testing::Message() << "allocation " << failing << " at " << sites[failing - 1]);
+        LauncherRun run = run_session(session_keys, [] { fail_allocation(failing); });
+        ASSERT_EQ(run.status, 7);
+        ASSERT_EQ(run.out, title_line);
+        ASSERT_EQ(run.err, out_of_memory(sites[failing - 1]));
+        // The first two build the main window: the screen was never taken.
+        if (failing <= 2) {
+            ASSERT_TRUE(run.shots.empty());
+        } else {
+            ASSERT_TRUE(screen_given_back(run));
+        }
+    }
+}
+
+TEST(AllocationFailure, AReadmeLargerThanTheProcessMayUse)
+{
+    if (session::address_sanitizer()) {
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS cannot be set";
+    }
+    // A gibibyte of zeros, sparse on disk, against 64 MiB more address
+    // space than the process holds when the menu starts.
+    LauncherRun run = run_session({R}, [] {
+        if (truncate("readme.txt", 1L << 30) != 0) {
+            std::abort();
+        }
+        std::ifstream statm("/proc/self/statm");
+        long pages = 0;
+        statm >> pages;
+        rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (64 << 20);
+        rlimit cap{limit, limit};
+        if (setrlimit(RLIMIT_AS, &cap) != 0) {
+            std::abort();
+        }
+    });
+    EXPECT_EQ(run.status, 7);
+    EXPECT_EQ(run.out, title_line);
+    // Loading fails when it opens a block, or the node that holds one.
+    EXPECT_TRUE(run.err == out_of_memory("275 memfile") || run.err == out_of_memory("88 dllist")) << run.err;
+    EXPECT_TRUE(screen_given_back(run));
+}
+
+// The readme changes size at an exact point of loading: just before a
+// given allocation of the session.
+struct Change {
+    const char* what;
+    std::string site;  // the allocation before which the file changes
+    int occurrence;    // which allocation at that site, from 1
+    long new_size;
+};
+
+std::string shrinking(const Change& change)
+{
+    std::vector<std::string> sites = session::sites();
+    static long new_size;
+    new_size = change.new_size;
+    long nth = 0;
+    for (int seen = 0; seen < change.occurrence; ++nth) {
+        seen += sites.at(static_cast<std::size_t>(nth)) == change.site;
+    }
+    LauncherRun run = run_session(session_keys, [nth] {
+        before_allocation(nth, [] {
+            if (truncate("readme.txt", new_size) != 0) {
+                std::abort();
+            }
+        });
+    });
+    std::string outcome = std::to_string(run.status) + " " + run.out + run.err;
+    if (!screen_given_back(run)) {
+        outcome += " (screen not given back)";
+    }
+    return outcome;
+}
+
+TEST(ChangingFiles, AFileThatShrinksWhileTheViewerLoadsIt)
+{
+    const std::string failed = "7 " + title_line + "\n  ERROR\tReading <README.TXT>!\n";
+    const long size = static_cast<long>(session::readme.size());
+    // The transfer buffer is allocated after the file's size was taken and
+    // before the first read; a new block, between two reads.
+    const Change changes[] = {
+        {"emptied before the first read", "79 memfile", 1, 0},
+        {"cut to one block before the first read", "79 memfile", 1, BLOCK},
+        {"one byte short before the first read", "79 memfile", 1, size - 1},
+        {"cut inside the second block after the first read", "275 memfile", 1, BLOCK + 100},
+        {"emptied between the second and the last read", "275 memfile", 2, 0},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        EXPECT_EQ(shrinking(change), failed);
+    }
+}
+
+TEST(ChangingFiles, AFileThatGrowsWhileLoadingShowsWhatItHeldAtFirst)
+{
+    const Change grows = {"grown before the first read", "79 memfile", 1, static_cast<long>(session::readme.size()) + 5000};
+    EXPECT_EQ(shrinking(grows), "0 " + title_line);
+}
+
+// Standard output or error closed, or a device that takes nothing: every
+// end still has its status and gives the screen back.
+TEST(Streams, ClosedOrFullOutputChangesNoStatus)
+{
+    struct Stream {
+        const char* what;
+        int fd;
+        bool full;
+    } streams[] = {{"standard output closed", 1, false}, {"standard output full", 1, true},
+                   {"standard error closed", 2, false}, {"standard error full", 2, true}};
+    struct Ending {
+        const char* what;
+        std::vector<std::uint16_t> keys;
+        bool remove_readme;
+        int status;
+    } endings[] = {{"E", {R, ESC, E}, false, 0}, {"I", {I}, false, 1}, {"a missing readme", {R}, true, 7}};
+    for (const Stream& stream : streams) {
+        for (const Ending& ending : endings) {
+            SCOPED_TRACE(testing::Message() << stream.what << ", " << ending.what);
+            LauncherRun run = run_session(ending.keys, [&] {
+                if (ending.remove_readme) {
+                    fs::remove("readme.txt");
+                }
+                int target = stream.full ? open("/dev/full", O_WRONLY) : -1;
+                if (target >= 0) {
+                    dup2(target, stream.fd);
+                    close(target);
+                } else {
+                    close(stream.fd);
+                }
+            });
+            EXPECT_EQ(run.status, ending.status);
+            EXPECT_EQ(stream.fd == 1 ? run.out : run.err, "");
+            EXPECT_TRUE(screen_given_back(run));
+        }
+    }
+}
+
+} // namespace
