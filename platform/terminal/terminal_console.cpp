@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string_view>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -140,11 +141,16 @@ void on_crash(int signal)
 // The wheel sends cursor keys in the alternate screen (xterm's alternate
 // scroll mode), which lets it scroll the viewer without mouse reporting.
 // Terminfo has no name for the mode; its setting is saved and put back.
-void set_alternate_scroll(bool on)
+// Written straight to the terminal: putp would send it through standard
+// output, a byte per write, wherever standard output goes.
+void set_alternate_scroll(int tty, bool on)
 {
     char* alternate_screen = tigetstr("smcup");
     if (alternate_screen != nullptr && alternate_screen != reinterpret_cast<char*>(-1)) {
-        putp(on ? "\033[?1007s\033[?1007h" : "\033[?1007r");
+        std::string_view mode = on ? "\033[?1007s\033[?1007h" : "\033[?1007r";
+        if (write(tty, mode.data(), mode.size()) < 0) {
+            // A terminal that cannot be written to shows nothing anyway.
+        }
     }
 }
 
@@ -226,9 +232,9 @@ void TerminalConsole::take_terminal()
     } else {
         fit_to_terminal();
     }
-    set_alternate_scroll(true);
     // What ncurses sends on taking the terminal goes out before the frames.
     doupdate();
+    set_alternate_scroll(tty_, true);
     writer_.forget();
     state_ = State::shown;
     screen_shown = 1;
@@ -287,7 +293,7 @@ void TerminalConsole::open_screen()
 void TerminalConsole::give_back()
 {
     writer_.finish(tty_);
-    set_alternate_scroll(false);
+    set_alternate_scroll(tty_, false);
     endwin();
     screen_shown = 0;
     state_ = State::given_back;
