@@ -287,7 +287,6 @@ class Limit(Program):
     esc_leaves = False
     ready = b"ready"
     opener = b"x"
-    quit = ()
 
     def __init__(self, binary):
         self.binary = binary
@@ -347,7 +346,7 @@ def run(program, path, last_line, presses):
         session.until(tag_pattern(last_line) if last_line else re.compile(rb"indexed \d+ lines"))
         _, shown = session.burst(0.03)
         result["open"] = shown - sent
-        if program.keys:
+        if program.keys and presses:
             for name, key in (("down", b"\x1b[B"), ("pgdn", PGDN)):
                 counts, latencies = [], []
                 for _ in range(presses):

@@ -1,8 +1,8 @@
 // The least that a program which loads a text file whole has to do: read
 // it into memory, find every line end and keep where each line starts. The
 // end-to-end benchmark times it beside the launcher as the machine's limit.
-// It waits for one key on its terminal first, so that both are timed from a
-// key press to their answer.
+// It waits for a key on its terminal first, so that both are timed from a
+// key press to their answer, and for another before it ends.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +66,10 @@ int main(int argc, char** argv)
     }
     std::printf("indexed %zu lines\n", starts.size());
     std::fflush(stdout);
+    // Held until the next key, so that its peak memory can be read.
+    if (read(0, &key, 1) != 1) {
+        return 1;
+    }
     if (terminal) {
         tcsetattr(0, TCSANOW, &saved);
     }

@@ -1,9 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <array>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -13,7 +16,12 @@
 #include "memfile.h"
 #include "pc.h"
 #include "screen.h"
+#include "screen_writer.h"
 #include "window.h"
+
+// From ncurses' term.h, whose macros (columns, lines, scroll and the like)
+// would clash with the launcher's names.
+extern "C" int setupterm(const char* type, int fd, int* error);
 
 namespace {
 
@@ -189,6 +197,68 @@ void BM_ScreenFill(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * 80 * 25 * 2);
 }
 BENCHMARK(BM_ScreenFill);
+
+// The console's presentation of a frame, as terminal bytes for an xterm,
+// sent to /dev/null: each frame here differs from the last in every cell
+// (a new page) or has its inner rows moved up by one (a line down).
+class Presentation {
+public:
+    Presentation()
+    {
+        sink_ = open("/dev/null", O_WRONLY);
+        int error = 0;
+        setupterm("xterm-256color", sink_, &error);
+        std::array<ScreenWriter::Glyph, 256> glyphs;
+        for (int b = 0; b < 256; ++b) {
+            glyphs[b] = {std::string(1, b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '#'), false};
+        }
+        writer_.setup(16, glyphs, false);
+        std::mt19937 random(3);
+        for (auto& cell : text_) {
+            cell = static_cast<std::uint16_t>(0x1F00 | std::uniform_int_distribution<int>(0x20, 0x7E)(random));
+        }
+    }
+    ~Presentation() { close(sink_); }
+    Presentation(const Presentation&) = delete;
+    Presentation& operator=(const Presentation&) = delete;
+
+    // Shows the 80x25 window of the text that starts at line first.
+    void show(int first)
+    {
+        writer_.update(sink_, text_.data() + first * 80, 80, 80, 25, 80, 25, 0, 0, false);
+    }
+
+private:
+    int sink_ = -1;
+    ScreenWriter writer_;
+    std::array<std::uint16_t, 80 * 200> text_{};
+};
+
+void BM_PresentFullScreen(benchmark::State& state)
+{
+    Presentation presentation;
+    int first = 0;
+    for (auto _ : state) {
+        presentation.show(first);
+        first = first == 0 ? 100 : 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * 80 * 25 * 2);
+}
+BENCHMARK(BM_PresentFullScreen);
+
+void BM_PresentLineDown(benchmark::State& state)
+{
+    Presentation presentation;
+    int first = 0;
+    for (auto _ : state) {
+        presentation.show(first);
+        first = first == 174 ? 0 : first + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * 80 * 25 * 2);
+}
+BENCHMARK(BM_PresentLineDown);
 
 } // namespace
 
