@@ -372,23 +372,13 @@ def run(program, path, last_line, presses):
     return result
 
 
-def floor_run():
-    """A trivial program on the same kind of terminal: the spawn floor."""
-    directory, env = scratch()
-    session = Session(["/bin/echo", MENU_MARK.decode()], directory, env)
-    session.until(MENU_MARK)
-    _, shown = session.burst(0.03)
-    session.finish()
-    shutil.rmtree(directory, ignore_errors=True)
-    return shown - session.start
-
-
-def menu_peer_run(argv):
+def start_run(argv, marker, quit):
+    """Start to the end of the first screen that shows marker."""
     directory, env = scratch()
     session = Session(argv, directory, env)
-    session.until(b"Exit.")
+    session.until(marker)
     _, shown = session.burst(0.03)
-    session.finish((ESC,))
+    session.finish(quit)
     shutil.rmtree(directory, ignore_errors=True)
     return shown - session.start
 
@@ -399,7 +389,7 @@ MENU_ITEMS = ["I", "Install & Play", "P", "Play, no sound", "R", "Read README", 
 # ---------------------------------------------------------------- report
 
 def median_of(runs, key):
-    values = [r[key] for r in runs if key in r]
+    values = [r[key] for r in runs if r.get(key) is not None]
     return statistics.median(values) if values else None
 
 
@@ -467,24 +457,29 @@ def main():
     print(f"terminal: {COLUMNS}x{ROWS} pty, TERM={ENV['TERM']}, medians of {args.runs} runs, "
           f"{args.presses} presses per key\n")
 
-    # Start-up.
-    floor = statistics.median(floor_run() for _ in range(max(args.runs, 5)))
-    menu_argv = {"dialog --menu": ["/usr/bin/dialog", "--menu", "Choose", "0", "0", "5"] + MENU_ITEMS,
-                 "whiptail --menu": ["/usr/bin/whiptail", "--menu", "Choose", "0", "0", "5"] + MENU_ITEMS}
-    menus = {name: statistics.median(menu_peer_run(argv) for _ in range(args.runs)) for name, argv in menu_argv.items()}
+    # Start-up, the programs in turn so that they share the machine's moods;
+    # a trivial program on the same kind of terminal is the spawn floor.
+    starters = {"trivial program (/bin/echo)": (["/bin/echo", MENU_MARK.decode()], MENU_MARK, ()),
+                "dialog --menu": (["/usr/bin/dialog", "--menu", "Choose", "0", "0", "5"] + MENU_ITEMS, b"Exit.", (ESC,)),
+                "whiptail --menu": (["/usr/bin/whiptail", "--menu", "Choose", "0", "0", "5"] + MENU_ITEMS, b"Exit.", (ESC,)),
+                "brumvel": ([launcher_binary], MENU_MARK, (b"E",))}
+    starts = {name: [] for name in starters}
+    for _ in range(max(4 * args.runs, 5)):
+        for name, how in starters.items():
+            starts[name].append(start_run(*how))
+    starts = {name: statistics.median(times) for name, times in starts.items()}
+    floor, start_ours = starts["trivial program (/bin/echo)"], starts["brumvel"]
     results = {}
     for label, path in files:
         for program in [ours, limit] + peers:
             last_line = None if program is limit else calibrate(program, path)
             results[label, program.name] = [run(program, path, last_line, args.presses) for _ in range(args.runs)]
-    start_ours = statistics.median(r["start"] for label, _ in files for r in results[label, ours.name])
 
     print("start to the first full menu screen")
-    print(f"  trivial program (/bin/echo)   {ms(floor)}")
-    for name, value in menus.items():
+    for name, value in starts.items():
         print(f"  {name:<29} {ms(value)}")
-    print(f"  brumvel                       {ms(start_ours)}  (+{ms(start_ours - floor)} over the floor)"
-          + "".join(f"; {ratio(start_ours, v).strip(' ()')} of {n}" for n, v in menus.items()))
+    print(f"  brumvel over the floor        {ms(start_ours - floor)}"
+          + "".join(f"; {start_ours / v:.2f}x of {n}" for n, v in starts.items() if "--menu" in n))
 
     measures = [("open, first page shown", "open", ms), ("bytes per Down", "down_bytes", number),
                 ("bytes per PgDn", "pgdn_bytes", number), ("latency per Down", "down_latency", ms),
