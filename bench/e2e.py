@@ -260,24 +260,16 @@ class Whiptail(Program):
         return ["/usr/bin/whiptail", "--scrolltext", "--textbox", path, str(ROWS), str(COLUMNS)]
 
 
-class VimTiny(Program):
-    name = "vim.tiny"
+class Editor(Program):
+    """An editor that loads the whole file: timed to its first page only."""
     keys = False
     esc_leaves = False
-    quit = (b":qa!\r",)
+
+    def __init__(self, name, command, quit):
+        self.name, self.command, self.quit = name, command, quit
 
     def argv(self, path):
-        return ["/usr/bin/vim.tiny", "-n", "-i", "NONE", path]
-
-
-class Nano(Program):
-    name = "nano"
-    keys = False
-    esc_leaves = False
-    quit = (b"\x18",)
-
-    def argv(self, path):
-        return ["/usr/bin/nano", "--ignorercfiles", "--view", path]
+        return self.command + [path]
 
 
 class Limit(Program):
@@ -451,7 +443,9 @@ def main():
 
     ours = Launcher(launcher_binary)
     limit = Limit(limit_binary)
-    peers = [Less(), Dialog(), Whiptail(), VimTiny(), Nano()]
+    peers = [Less(), Dialog(), Whiptail(),
+             Editor("vim.tiny", ["/usr/bin/vim.tiny", "-n", "-i", "NONE"], (b":qa!\r",)),
+             Editor("nano", ["/usr/bin/nano", "--ignorercfiles", "--view"], (b"\x18",))]
 
     print(f"machine: {os.cpu_count()} CPUs, {platform_line()}")
     print(f"terminal: {COLUMNS}x{ROWS} pty, TERM={ENV['TERM']}, medians of {args.runs} runs, "
