@@ -239,15 +239,7 @@ void view_text_file(const char* name)
     DLList* lines = new (std::nothrow) DLList(1);
     check_alloc(lines, 358, "install");
 
-    char buffer[1024];
-    do {
-        file->read_line(sizeof buffer, buffer);
-        std::size_t length = std::strlen(buffer);
-        char* line = new (std::nothrow) char[length + 1];
-        check_alloc(line, 365, "install");
-        std::memcpy(line, buffer, length + 1);
-        lines->append(line);
-    } while (!file->at_end());
+    read_lines(file, lines);
 
     DLNode* top = lines->head();
     draw_text_page(window, lines, top);
@@ -285,6 +277,19 @@ void view_text_file(const char* name)
     delete lines;
     delete window;
     delete file;
+}
+
+void read_lines(MemFile* file, DLList* lines)
+{
+    char buffer[1024];
+    do {
+        file->read_line(sizeof buffer, buffer);
+        std::size_t length = std::strlen(buffer);
+        char* line = new (std::nothrow) char[length + 1];
+        check_alloc(line, 365, "install");
+        std::memcpy(line, buffer, length + 1);
+        lines->append(line);
+    } while (!file->at_end());
 }
 
 void draw_text_page(Window* window, DLList* lines, DLNode* top)

@@ -6,6 +6,7 @@
 
 #include "diagnostics.h"
 #include "dllist.h"
+#include "memfile.h"
 #include "window.h"
 
 enum : int {
@@ -34,5 +35,8 @@ void restore_screen();
 void check_install_record();
 void main_menu();
 void view_text_file(const char* name);
+// Splits the whole memory file into lines appended to lines, one string
+// per line; the first read always happens, so an empty file gives one line.
+void read_lines(MemFile* file, DLList* lines);
 void draw_text_page(Window* window, DLList* lines, DLNode* top);
 DLNode* move_lines(DLList* lines, DLNode* from, int count);

@@ -1,6 +1,7 @@
 #include "terminal_console.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -9,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string_view>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <curses.h>
@@ -25,10 +28,6 @@ namespace {
 // that the Esc key feels instant, long enough for a sequence that a slow
 // link split.
 constexpr int ESCAPE_DELAY_MS = 25;
-
-// The VGA colour order (blue first) in the terminal's (red first).
-constexpr short TERMINAL_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                                      COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // What the signal handlers share with the console. They only set flags and
 // wake the wait for input through the self-pipe; the console acts on the
@@ -149,10 +148,14 @@ bool has_string_capability(const char* name)
 // The wheel sends cursor keys in the alternate screen (xterm's alternate
 // scroll mode), which lets it scroll the viewer without mouse reporting.
 // Terminfo has no name for the mode; its setting is saved and put back.
-void set_alternate_scroll(bool on)
+// Written straight to the terminal: putp would send it through standard
+// output, a byte per write, wherever standard output goes.
+void set_alternate_scroll(int tty, bool on)
 {
     if (has_string_capability("smcup")) {
-        putp(on ? "\033[?1007s\033[?1007h" : "\033[?1007r");
+        std::string_view mode = on ? "\033[?1007s\033[?1007h" : "\033[?1007r";
+        ssize_t written = write(tty, mode.data(), mode.size());
+        static_cast<void>(written);  // a terminal that cannot be written to shows nothing anyway
     }
 }
 
@@ -234,7 +237,10 @@ void TerminalConsole::take_terminal()
     } else {
         fit_to_terminal();
     }
-    set_alternate_scroll(true);
+    // What ncurses sends on taking the terminal goes out before the frames.
+    doupdate();
+    set_alternate_scroll(tty_, true);
+    writer_.forget();
     state_ = State::shown;
     screen_shown = 1;
 }
@@ -272,23 +278,28 @@ void TerminalConsole::open_screen()
     keypad(stdscr, TRUE);
     idlok(stdscr, TRUE);
 
+    int colours = 0;
     if (has_colors() && start_color() == OK) {
-        colours_ = COLORS >= 16 ? 16 : 8;
-        // Every cell of the mode has colours of its own; what lies beyond
-        // it on a larger terminal keeps the terminal's.
-        use_default_colors();
+        colours = COLORS >= 16 ? 16 : 8;
     }
+    std::array<ScreenWriter::Glyph, 256> glyphs;
     for (int byte = 0; byte < 256; ++byte) {
         auto b = static_cast<std::uint8_t>(byte);
         char32_t glyph = cp437_glyph(b);
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
         if (displayable(glyph)) {
-            glyphs_[b] = {static_cast<wchar_t>(glyph), A_NORMAL};
+            std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(glyph), &state);
+            glyphs[b] = {std::string(bytes, n), false};
         } else if (char letter = cp437_line_drawing(b)) {
-            glyphs_[b] = {static_cast<wchar_t>(letter), A_ALTCHARSET};
+            glyphs[b] = {std::string(1, static_cast<char>(NCURSES_ACS(letter) & A_CHARTEXT)), true};
         } else {
-            glyphs_[b] = {static_cast<wchar_t>(cp437_ascii(b)), A_NORMAL};
+            glyphs[b] = {std::string(1, cp437_ascii(b)), false};
         }
     }
+    termios modes{};
+    bool newline_returns = tcgetattr(tty_, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
+    writer_.setup(colours, glyphs, newline_returns);
 }
 
 void TerminalConsole::give_up()
@@ -299,12 +310,13 @@ void TerminalConsole::give_up()
 
 void TerminalConsole::give_back()
 {
-    set_alternate_scroll(false);
+    writer_.finish(tty_);
+    set_alternate_scroll(tty_, false);
     endwin();
     // Leaving the alternate screen restores the cursor saved there, and
     // some terminals take its visibility to be part of it: show it again.
-    const char* cursor_normal = tigetstr("cnorm");
-    if (cursor_normal != nullptr && cursor_normal != reinterpret_cast<char*>(-1)) {
+    if (has_string_capability("cnorm")) {
+        const char* cursor_normal = tigetstr("cnorm");
         ssize_t written = write(tty_, cursor_normal, std::strlen(cursor_normal));
         static_cast<void>(written);  // a terminal that is gone needs nothing back
     }
@@ -325,8 +337,7 @@ void TerminalConsole::fit_to_terminal()
         (size.ws_row != LINES || size.ws_col != COLS)) {
         resizeterm(size.ws_row, size.ws_col);
     }
-    drawn_valid_ = false;
-    clearok(curscr, TRUE);
+    writer_.forget();
 }
 
 void TerminalConsole::handle_signals()
@@ -411,73 +422,18 @@ bool TerminalConsole::deliver_keys()
 
 void TerminalConsole::draw()
 {
-    int columns = pc_columns();
-    int rows = pc_rows();
-    auto cells = static_cast<std::size_t>(columns * rows);
-    if (drawn_.size() != cells) {
-        drawn_.assign(cells, 0);
-        drawn_valid_ = false;
-    }
-    if (!drawn_valid_) {
-        erase();
-    }
     // A terminal smaller than the mode shows its top-left corner.
+    int columns = pc_columns();
     int width = std::min(columns, COLS);
-    int height = std::min(rows, LINES);
+    int height = std::min(pc_rows(), LINES);
     const std::uint8_t* memory = pc_linear(VIDEO_MEMORY);
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            std::size_t i = static_cast<std::size_t>(row * columns + column);
-            auto cell = static_cast<std::uint16_t>(memory[2 * i] | memory[2 * i + 1] << 8);
-            if (drawn_valid_ && drawn_[i] == cell) {
-                continue;
-            }
-            drawn_[i] = cell;
-            draw_cell(column, row, memory[2 * i], memory[2 * i + 1]);
-        }
+    std::uint16_t cells[MAX_CELLS];
+    for (int i = 0; i < columns * pc_rows(); ++i) {
+        cells[i] = static_cast<std::uint16_t>(memory[2 * i] | memory[2 * i + 1] << 8);
     }
-    drawn_valid_ = true;
-    place_cursor(width, height);
-    refresh();
-}
-
-void TerminalConsole::draw_cell(int column, int row, std::uint8_t character, std::uint8_t attribute)
-{
-    const Glyph& glyph = glyphs_[character];
-    attr_t attributes = glyph.attributes;
-    if (attribute & 0x80) {
-        attributes |= A_BLINK;
-    }
-    int foreground = attribute & 0x0F;
-    int background = attribute >> 4 & 0x07;
-    bool bright = foreground & 0x08;
-    int pair = 0;
-    if (colours_ == 0) {
-        attributes |= (background != 0 ? A_REVERSE : 0) | (bright ? A_BOLD : 0);
-    } else {
-        int colour = TERMINAL_COLOUR[foreground & 0x07];
-        if (bright && colours_ == 16) {
-            colour += 8;
-        } else if (bright) {
-            attributes |= A_BOLD;
-        }
-        pair = std::max(alloc_pair(colour, TERMINAL_COLOUR[background]), 0);
-    }
-    wchar_t text[2] = {glyph.character, L'\0'};
-    cchar_t cell;
-    setcchar(&cell, text, attributes, static_cast<short>(pair), &pair);
-    mvadd_wch(row, column, &cell);
-}
-
-void TerminalConsole::place_cursor(int width, int height)
-{
     std::uint32_t slot = BDA_CURSOR_POSITIONS + 2u * (pc_peek8(BDA_ACTIVE_PAGE) & 7);
     int column = pc_peek8(slot);
     int row = pc_peek8(slot + 1);
     bool visible = !(pc_peek16(BDA_CURSOR_SHAPE) & CURSOR_HIDDEN) && column < width && row < height;
-    curs_set(visible ? 1 : 0);
-    leaveok(stdscr, !visible);
-    if (visible) {
-        move(row, column);
-    }
+    writer_.update(tty_, cells, columns, width, height, COLS, LINES, column, row, visible);
 }

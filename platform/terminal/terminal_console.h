@@ -3,13 +3,12 @@
 // into BIOS key codes.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
-#include <vector>
 
 #include "console.h"
 #include "key_decoder.h"
+#include "screen_writer.h"
 
 // The terminal is not touched before the first presentation, so that a run
 // that never shows the screen leaves it exactly as it was. From then on the
@@ -43,26 +42,12 @@ private:
     void queue(const std::vector<std::uint16_t>& keys);
     bool deliver_keys();
     void draw();
-    void draw_cell(int column, int row, std::uint8_t character, std::uint8_t attribute);
-    void place_cursor(int width, int height);
 
     State state_ = State::untouched;
     int tty_ = -1;
     int tty_error_ = 0;  // why the terminal could not be opened
-    int colours_ = 0;    // 16, 8, or 0 for a monochrome terminal
 
-    // How each byte of the code page is drawn in the locale and on the
-    // terminal found: a character and the attributes it needs.
-    struct Glyph {
-        wchar_t character;
-        unsigned attributes;
-    };
-    std::array<Glyph, 256> glyphs_{};
-
-    // The cells as last drawn, in the text mode's layout; not valid after
-    // the terminal was cleared or resized.
-    std::vector<std::uint16_t> drawn_;
-    bool drawn_valid_ = false;
+    ScreenWriter writer_;
 
     KeyDecoder decoder_;
     std::deque<std::uint16_t> decoded_;  // keys that did not fit the BIOS buffer yet

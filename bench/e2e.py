@@ -1,0 +1,574 @@
+#!/usr/bin/env python3
+"""End-to-end benchmark: the launcher and its peers in a pseudo-terminal.
+
+Runs the launcher at 80x25 beside less, dialog, whiptail, vim.tiny and nano
+on the same generated files, and beside a helper that only loads a file
+(the machine's limit), all in one run. Prints a table of each measure with
+the ratios to each peer, the growth of the open time with the file size,
+and the goals met or missed.
+
+    bench/e2e.py                # builds into build-bench, then measures
+    bench/e2e.py --quick        # one run each, fewer presses: a smoke test
+"""
+
+import argparse
+import fcntl
+import os
+import random
+import re
+import select
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+COLUMNS, ROWS = 80, 25
+MIB = 1 << 20
+LINE_DENSITY = 1_000_000 / (64 * MIB)   # lines per byte: 1,000,000 lines in 64 MiB
+ENV = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+
+PGDN, ESC = b"\x1b[6~", b"\x1b"
+MENU_MARK = b"[E] Exit."
+
+
+# ---------------------------------------------------------------- test data
+
+def tag(number):
+    # Digits never stand next to each other, so that no terminal run-length
+    # optimisation can hide the number from the search for it.
+    return "L" + ".".join(str(number)) + " "
+
+
+def generate(path, size, lines, seed):
+    """size bytes in lines LF-ended lines of printable ASCII, each opening
+    with its number; the same bytes for the same arguments on every run."""
+    if os.path.exists(path) and os.path.getsize(path) == size:
+        return
+    rng = random.Random(seed)
+    # Lines as a readme wraps them: none wider than the 78 columns that the
+    # viewer shows, so that no program folds them.
+    average = size / lines
+    high = min(79, int(average * 1.7))
+    low = max(16, int(2 * average) - high)
+    lengths = [rng.randint(low, high) for _ in range(lines)]
+    excess = sum(lengths) - size
+    i = 0
+    while excess != 0:   # spread the difference over the lines, in range
+        step = -1 if excess > 0 else 1
+        j = (i * 7919) % lines
+        if low <= lengths[j] + step <= high:
+            lengths[j] += step
+            excess += step
+        i += 1
+    table = bytes(0x20 + b % 95 for b in range(256))
+    temporary = path + ".part"
+    with open(temporary, "wb") as out:
+        chunk = []
+        for number, length in enumerate(lengths, 1):
+            head = tag(number).encode()
+            body = rng.randbytes(length - 1 - len(head)).translate(table)
+            chunk.append(head + body + b"\n")
+            if len(chunk) == 65536:
+                out.write(b"".join(chunk))
+                chunk = []
+        out.write(b"".join(chunk))
+    os.replace(temporary, path)
+
+
+def data_file(directory, name, size, lines):
+    path = os.path.join(directory, name)
+    generate(path, size, lines, seed=size ^ lines)
+    return path
+
+
+# ---------------------------------------------------------------- pty runs
+
+class Session:
+    """One program on its own pseudo-terminal, as its controlling terminal."""
+
+    def __init__(self, argv, cwd, env):
+        self.master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        name = os.ttyname(slave)
+        here = os.getcwd()
+        os.chdir(cwd)
+        try:
+            self.start = time.perf_counter()
+            # A new session opening the terminal makes it its controlling one.
+            self.pid = os.posix_spawn(argv[0], argv, env, setsid=True, file_actions=[
+                (os.POSIX_SPAWN_OPEN, 0, name, os.O_RDWR, 0),
+                (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)])
+        finally:
+            os.chdir(here)
+        os.close(slave)
+        self.output = bytearray()
+        self.eof = False
+        self.status = None
+        self.peak = None
+        self.last = None
+
+    def _read(self, timeout):
+        """Waits up to timeout seconds for output; returns its arrival time."""
+        if self.eof:
+            return None
+        ready, _, _ = select.select([self.master], [], [], max(timeout, 0))
+        if not ready:
+            return None
+        now = time.perf_counter()
+        try:
+            data = os.read(self.master, 1 << 16)
+        except OSError:
+            data = b""
+        if not data:
+            self.eof = True
+            return None
+        self.output += data
+        self.last = now
+        return now
+
+    def until(self, pattern, timeout=120.0):
+        """Reads until pattern (bytes or a compiled regex) appears in output
+        that arrives from now on; returns the time of the read that
+        completed it."""
+        if isinstance(pattern, bytes):
+            pattern = re.compile(re.escape(pattern))
+        mark = len(self.output)
+        deadline = time.perf_counter() + timeout
+        while True:
+            base = max(0, mark - 256)
+            if any(m.end() > mark - base for m in pattern.finditer(self.output, base)):
+                return self.last
+            if self._read(deadline - time.perf_counter()) is None:
+                raise TimeoutError(f"{pattern.pattern!r} not seen; end of output: {bytes(self.output[-300:])!r}")
+
+    def burst(self, quiet, first_timeout=0.0):
+        """Reads until the program has been quiet for quiet seconds.
+        Returns (bytes, time of the last byte); waits first_timeout seconds
+        for a first byte when there is none yet."""
+        last = self.last
+        mark = len(self.output)
+        if first_timeout:
+            last = self._read(first_timeout)
+            if last is None:
+                return 0, None
+        while (t := self._read(quiet)) is not None:
+            last = t
+        count = len(self.output) - mark
+        return count, last
+
+    def send(self, keys):
+        # A program in keypad transmit mode expects the cursor keys in their
+        # application form, as a terminal would then send them.
+        if keys == b"\x1b[B":
+            on, off = self.output.rfind(b"\x1b[?1h"), self.output.rfind(b"\x1b[?1l")
+            if on > off:
+                keys = b"\x1bOB"
+        t = time.perf_counter()
+        os.write(self.master, keys)
+        return t
+
+    def finish(self, keys=(), timeout=30.0):
+        """Sends each key in turn, each once the answer to the one before
+        has ended, and waits for the program to end. The peak memory is
+        read first: only the program's own address space counts, not the
+        spawner's that it started in."""
+        try:
+            with open(f"/proc/{self.pid}/status") as status:
+                self.peak = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmHWM"))
+        except (OSError, StopIteration):
+            self.peak = None
+        for key in keys:
+            self.send(key)
+            self.burst(0.1, first_timeout=2.0)
+        deadline = time.perf_counter() + timeout
+        while not self.eof and time.perf_counter() < deadline:
+            self._read(deadline - time.perf_counter())
+        _, status = os.waitpid(self.pid, 0)
+        os.close(self.master)
+        self.status = os.waitstatus_to_exitcode(status)
+        return self.status
+
+
+def last_tag(output):
+    numbers = [int(m.group(1).replace(b".", b"")) for m in re.finditer(rb"L((?:\d\.)*\d) ", output)]
+    return max(numbers) if numbers else None
+
+
+def tag_pattern(number):
+    return re.compile(re.escape(tag(number).encode()))
+
+
+# ---------------------------------------------------------------- programs
+
+class Program:
+    """How to start a program on a file, show its first page, and leave it.
+    ready: what its first screen ends with before any key (None: the page
+    itself); opener: the key that opens the file (None: it opens at start)."""
+    name = ""
+    keys = True        # takes PgDn and Down
+    esc_leaves = True  # Esc ends the view
+
+    def argv(self, path):
+        raise NotImplementedError
+
+    ready = None
+    opener = None
+    quit = (b"q",)         # from the open file
+    quit_after_esc = ()    # from where Esc leads
+
+
+class Launcher(Program):
+    name = "brumvel"
+    ready = MENU_MARK
+    opener = b"R"
+    quit = (ESC, b"E")
+    quit_after_esc = (b"E",)
+
+    def __init__(self, binary):
+        self.binary = binary
+
+    def argv(self, path):
+        return [self.binary]
+
+
+class Less(Program):
+    name = "less"
+    esc_leaves = False
+
+    def argv(self, path):
+        return ["/usr/bin/less", path]
+
+
+class Dialog(Program):
+    name = "dialog"
+    quit = (ESC,)
+
+    def argv(self, path):
+        return ["/usr/bin/dialog", "--textbox", path, str(ROWS), str(COLUMNS)]
+
+
+class Whiptail(Program):
+    name = "whiptail"
+    quit = (ESC,)
+
+    def argv(self, path):
+        return ["/usr/bin/whiptail", "--scrolltext", "--textbox", path, str(ROWS), str(COLUMNS)]
+
+
+class Editor(Program):
+    """An editor that loads the whole file: timed to its first page only."""
+    keys = False
+    esc_leaves = False
+
+    def __init__(self, name, command, quit):
+        self.name, self.command, self.quit = name, command, quit
+
+    def argv(self, path):
+        return self.command + [path]
+
+
+class Limit(Program):
+    """The eager-load helper: waits for a key, loads, answers."""
+    name = "limit"
+    keys = False
+    esc_leaves = False
+    ready = b"ready"
+    opener = b"x"
+
+    def __init__(self, binary):
+        self.binary = binary
+
+    def argv(self, path):
+        return [self.binary, path]
+
+
+def scratch():
+    # An empty home, so that no install record and no settings are found.
+    directory = tempfile.mkdtemp(prefix="brumvel-e2e-")
+    env = dict(ENV, HOME=directory, WINEPREFIX=directory)
+    return directory, env
+
+
+def start(program, path):
+    directory, env = scratch()
+    os.symlink(path, os.path.join(directory, "readme.txt"))
+    session = Session(program.argv(os.path.join(directory, "readme.txt")), directory, env)
+    session.directory = directory
+    return session
+
+
+def calibrate(program, path):
+    """The number of the last line that the program's first page shows."""
+    session = start(program, path)
+    try:
+        if program.ready:
+            session.until(program.ready)
+            session.burst(0.2)
+            mark = len(session.output)
+            session.send(program.opener)
+        else:
+            mark = 0
+        session.until(re.compile(rb"L(?:\d\.)*\d "))
+        session.burst(1.0)
+        return last_tag(bytes(session.output[mark:]))
+    finally:
+        session.finish(program.quit)
+        shutil.rmtree(session.directory, ignore_errors=True)
+
+
+def run(program, path, last_line, presses):
+    """One session: open, presses x Down and PgDn, Esc, quit. Returns the
+    measures of this run."""
+    result = {}
+    quit = program.quit
+    session = start(program, path)
+    try:
+        if program.ready:
+            session.until(program.ready)
+            _, shown = session.burst(0.03)
+            result["start"] = shown - session.start
+            sent = session.send(program.opener)
+        else:
+            sent = session.start
+        session.until(tag_pattern(last_line) if last_line else re.compile(rb"indexed \d+ lines"))
+        _, shown = session.burst(0.03)
+        result["open"] = shown - sent
+        if program.keys and presses:
+            for name, key in (("down", b"\x1b[B"), ("pgdn", PGDN)):
+                counts, latencies = [], []
+                for _ in range(presses):
+                    sent = session.send(key)
+                    count, last = session.burst(0.02, first_timeout=0.3)
+                    counts.append(count)
+                    if last is not None:
+                        latencies.append(last - sent)
+                result[name + "_bytes"] = statistics.mean(counts)
+                if latencies:
+                    result[name + "_latency"] = statistics.median(latencies)
+        if program.esc_leaves:
+            sent = session.send(ESC)
+            _, last = session.burst(0.1, first_timeout=5.0)
+            if last is not None:
+                result["esc"] = last - sent
+            quit = program.quit_after_esc
+    finally:
+        session.finish(quit)
+        shutil.rmtree(session.directory, ignore_errors=True)
+    result["rss"] = session.peak
+    result["status"] = session.status
+    return result
+
+
+def start_run(argv, marker, quit):
+    """Start to the end of the first screen that shows marker."""
+    directory, env = scratch()
+    session = Session(argv, directory, env)
+    session.until(marker)
+    _, shown = session.burst(0.03)
+    session.finish(quit)
+    shutil.rmtree(directory, ignore_errors=True)
+    return shown - session.start
+
+
+MENU_ITEMS = ["I", "Install & Play", "P", "Play, no sound", "R", "Read README", "B", "Read BOOTDISK", "E", "Exit."]
+
+
+# ---------------------------------------------------------------- report
+
+def median_of(runs, key):
+    values = [r[key] for r in runs if r.get(key) is not None]
+    return statistics.median(values) if values else None
+
+
+def ms(seconds):
+    return "-" if seconds is None else f"{seconds * 1000:.2f} ms" if seconds < 0.1 else f"{seconds * 1000:.0f} ms"
+
+
+def mib(value):
+    return "-" if value is None else f"{value / MIB:.1f} MiB"
+
+
+def number(value):
+    return "-" if value is None else f"{value:.0f}"
+
+
+def ratio(ours, theirs):
+    return "" if ours is None or theirs is None or theirs == 0 else f" ({ours / theirs:.2f}x)"
+
+
+def build(directory):
+    subprocess.run(["cmake", "-S", ROOT, "-B", directory, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DBRUMVEL_BENCH=ON", "-DBRUMVEL_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", directory, "--target", "brumvel", "brumvel_eager_load"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return (os.path.join(directory, "launcher", "brumvel"),
+            os.path.join(directory, "bench", "brumvel_eager_load"))
+
+
+def ensure_peers():
+    wanted = {"less": "less", "dialog": "dialog", "whiptail": "whiptail", "vim.tiny": "vim-tiny", "nano": "nano"}
+    missing = [package for tool, package in wanted.items() if shutil.which(tool, path=ENV["PATH"]) is None]
+    if missing:
+        sudo = [] if os.geteuid() == 0 else ["sudo"]
+        subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True)
+        subprocess.run(sudo + ["apt-get", "install", "-y", "-qq"] + missing, check=True,
+                       env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"), help="build directory")
+    parser.add_argument("--data", default=os.path.join(tempfile.gettempdir(), "brumvel-e2e-data"),
+                        help="where the generated files are kept between runs")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--presses", type=int, default=50)
+    parser.add_argument("--quick", action="store_true", help="1 run, 5 presses, no 256 MiB file")
+    args = parser.parse_args()
+    if args.quick:
+        args.runs, args.presses = 1, 5
+
+    ensure_peers()
+    launcher_binary, limit_binary = build(os.path.abspath(args.build))
+    os.makedirs(args.data, exist_ok=True)
+    files = [("200 lines", data_file(args.data, "lines200.txt", 200 * 67, 200)),
+             ("10 MiB", data_file(args.data, "mib10.txt", 10 * MIB, round(10 * MIB * LINE_DENSITY))),
+             ("64 MiB", data_file(args.data, "mib64.txt", 64 * MIB, 1_000_000))]
+    scaling = [1, 4, 16, 64] + ([] if args.quick else [256])
+    scaled = [(s, data_file(args.data, f"mib{s}.txt", s * MIB, round(s * MIB * LINE_DENSITY))) for s in scaling]
+
+    ours = Launcher(launcher_binary)
+    limit = Limit(limit_binary)
+    peers = [Less(), Dialog(), Whiptail(),
+             Editor("vim.tiny", ["/usr/bin/vim.tiny", "-n", "-i", "NONE"], (b":qa!\r",)),
+             Editor("nano", ["/usr/bin/nano", "--ignorercfiles", "--view"], (b"\x18",))]
+
+    print(f"machine: {os.cpu_count()} CPUs, {platform_line()}")
+    print(f"terminal: {COLUMNS}x{ROWS} pty, TERM={ENV['TERM']}, medians of {args.runs} runs, "
+          f"{args.presses} presses per key\n")
+
+    # Start-up, the programs in turn so that they share the machine's moods;
+    # a trivial program on the same kind of terminal is the spawn floor.
+    starters = {"trivial program (/bin/echo)": (["/bin/echo", MENU_MARK.decode()], MENU_MARK, ()),
+                "dialog --menu": (["/usr/bin/dialog", "--menu", "Choose", "0", "0", "5"] + MENU_ITEMS, b"Exit.", (ESC,)),
+                "whiptail --menu": (["/usr/bin/whiptail", "--menu", "Choose", "0", "0", "5"] + MENU_ITEMS, b"Exit.", (ESC,)),
+                "brumvel": ([launcher_binary], MENU_MARK, (b"E",))}
+    starts = {name: [] for name in starters}
+    for _ in range(max(4 * args.runs, 5)):
+        for name, how in starters.items():
+            starts[name].append(start_run(*how))
+    starts = {name: statistics.median(times) for name, times in starts.items()}
+    floor, start_ours = starts["trivial program (/bin/echo)"], starts["brumvel"]
+    results = {}
+    for label, path in files:
+        for program in [ours, limit] + peers:
+            last_line = None if program is limit else calibrate(program, path)
+            results[label, program.name] = [run(program, path, last_line, args.presses) for _ in range(args.runs)]
+
+    print("start to the first full menu screen")
+    for name, value in starts.items():
+        print(f"  {name:<29} {ms(value)}")
+    print(f"  brumvel over the floor        {ms(start_ours - floor)}"
+          + "".join(f"; {start_ours / v:.2f}x of {n}" for n, v in starts.items() if "--menu" in n))
+
+    measures = [("open, first page shown", "open", ms), ("bytes per Down", "down_bytes", number),
+                ("bytes per PgDn", "pgdn_bytes", number), ("latency per Down", "down_latency", ms),
+                ("latency per PgDn", "pgdn_latency", ms), ("Esc to the menu / exit", "esc", ms),
+                ("peak memory", "rss", mib)]
+    for label, path in files:
+        print(f"\n{label} ({os.path.getsize(path):,} bytes, {count_lines(path):,} lines)")
+        print(f"  {'':<24}{'brumvel':>12}" + "".join(f"{p.name:>22}" for p in [limit] + peers))
+        for title, key, show in measures:
+            value = median_of(results[label, ours.name], key)
+            row = f"  {title:<24}{show(value):>12}"
+            for peer in [limit] + peers:
+                theirs = median_of(results[label, peer.name], key)
+                cell = show(theirs) + ratio(value, theirs) if theirs is not None else "-"
+                row += f"{cell:>22}"
+            print(row)
+    statuses = {r["status"] for label, _ in files for r in results[label, ours.name]}
+    print(f"\n  (open: brumvel and limit from the key that opens the file, the others from their start;"
+          f" ratios are brumvel's over the peer's; brumvel exit statuses {sorted(statuses)})")
+
+    # Growth with the size.
+    print("\nopen time by file size (brumvel from the R key, limit from its key)")
+    print(f"  {'size':>8}{'lines':>11}{'brumvel':>11}{'ns/byte':>9}{'ns/line':>9}{'limit':>11}{'ratio':>8}")
+    growth = []
+    for size, path in scaled:
+        lines = count_lines(path)
+        last_line = calibrate(ours, path)
+        t_ours = statistics.median(run(ours, path, last_line, 0)["open"] for _ in range(args.runs))
+        t_limit = statistics.median(run(limit, path, None, 0)["open"] for _ in range(args.runs))
+        growth.append((size * MIB, lines, t_ours, t_limit))
+        print(f"  {size:>5} MiB{lines:>11,}{ms(t_ours):>11}{t_ours / (size * MIB) * 1e9:>9.2f}"
+              f"{t_ours / lines * 1e9:>9.1f}{ms(t_limit):>11}{t_ours / t_limit:>7.2f}x")
+    slope_ours = fit([(b, t) for b, _, t, _ in growth])
+    slope_limit = fit([(b, t) for b, _, _, t in growth])
+    per_line = fit([(n, t) for _, n, t, _ in growth])
+    print(f"  least-squares slope: brumvel {slope_ours * 1e9:.2f} ns/byte ({per_line * 1e9:.1f} ns/line), "
+          f"limit {slope_limit * 1e9:.2f} ns/byte")
+
+    # Goals.
+    big, small, long10 = results["64 MiB", ours.name], results["200 lines", ours.name], results["10 MiB", ours.name]
+    big_open, big_limit = median_of(big, "open"), median_of(results["64 MiB", limit.name], "open")
+    vim_open = median_of(results["64 MiB", "vim.tiny"], "open")
+    goals = [
+        ("start within 1 ms of the spawn floor", start_ours - floor <= 0.001,
+         f"{ms(start_ours)} vs floor {ms(floor)}"),
+        ("200-line readme shown within 1 ms of the key", median_of(small, "open") <= 0.001,
+         f"{ms(median_of(small, 'open'))}"),
+        ("64 MiB open at most 1.5x the limit", big_open <= 1.5 * big_limit,
+         f"{ms(big_open)} vs {ms(big_limit)} ({big_open / big_limit:.2f}x)"),
+        ("64 MiB open at least 2x faster than vim.tiny", big_open * 2 <= vim_open,
+         f"{ms(big_open)} vs {ms(vim_open)}"),
+    ]
+    for label, runs in (("10 MiB", long10), ("64 MiB", big)):
+        less_runs = results[label, "less"]
+        for key, title in (("pgdn_bytes", "bytes per PgDn"), ("down_bytes", "bytes per Down")):
+            goals.append((f"{title} on {label} no more than less", median_of(runs, key) <= median_of(less_runs, key),
+                          f"{number(median_of(runs, key))} vs {number(median_of(less_runs, key))}"))
+    for key in ("down_latency", "pgdn_latency"):
+        goals.append((f"{key.replace('_', ' ')} on 64 MiB under 1 ms", median_of(big, key) < 0.001,
+                      ms(median_of(big, key))))
+    for label, _ in files:
+        goals.append((f"Esc on {label} under 50 ms", median_of(results[label, ours.name], "esc") < 0.05,
+                      ms(median_of(results[label, ours.name], "esc"))))
+    rss = median_of(big, "rss")
+    goals.append(("peak memory with 64 MiB open at most 2.5x its size", rss <= 2.5 * 64 * MIB,
+                  f"{mib(rss)} ({rss / (64 * MIB):.2f}x)"))
+    print("\ngoals")
+    for title, met, detail in goals:
+        print(f"  {'met   ' if met else 'MISSED'} {title}: {detail}")
+    return 0 if all(met for _, met, _ in goals) else 1
+
+
+def fit(points):
+    n = len(points)
+    mx = sum(x for x, _ in points) / n
+    my = sum(y for _, y in points) / n
+    return sum((x - mx) * (y - my) for x, y in points) / sum((x - mx) ** 2 for x, _ in points)
+
+
+def count_lines(path):
+    with open(path, "rb") as f:
+        return sum(chunk.count(b"\n") for chunk in iter(lambda: f.read(1 << 20), b""))
+
+
+def platform_line():
+    model = ""
+    try:
+        with open("/proc/cpuinfo") as f:
+            model = next((line.split(":", 1)[1].strip() for line in f if line.startswith("model name")), "")
+    except OSError:
+        pass
+    with open("/proc/meminfo") as f:
+        memory = int(f.readline().split()[1]) // (1024 * 1024)
+    return f"{model}, {memory} GiB, Linux {os.uname().release}"
+
+
+if __name__ == "__main__":
+    sys.exit(main())
