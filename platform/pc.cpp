@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <malloc.h>
 
 #include "console.h"
 #include "dos.h"
@@ -97,6 +98,11 @@ TextMode pc_fit_text_mode(int columns, int rows)
 
 void pc_power_on(Console& new_console)
 {
+    // Freed small blocks go straight back to the heap rather than into fast
+    // bins: the viewer frees a string and a node per line when it closes,
+    // and millions of them left in the bins would all be merged at the next
+    // large allocation, a tenth of a second after Esc on a 64 MiB file.
+    mallopt(M_MXFAST, 0);
     console = &new_console;
     std::memset(bios_data_area, 0, sizeof bios_data_area);
     for (std::size_t i = 0; i < sizeof video_memory; i += 2) {
