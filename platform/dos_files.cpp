@@ -182,7 +182,19 @@ void learn_current_drive()
     machine.current = 0;
     const std::string& here = machine.host_cwd;
     std::string deepest;
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    // Only the drives the table has: one listing rather than a lookup of
+    // every letter at each start.
+    std::string letters;
+    if (DIR* table = opendir((machine.prefix + "/dosdevices").c_str())) {
+        while (const dirent* entry = readdir(table)) {
+            if (std::isalpha(static_cast<unsigned char>(entry->d_name[0])) && entry->d_name[1] == ':' &&
+                entry->d_name[2] == '\0') {
+                letters += static_cast<char>(std::toupper(static_cast<unsigned char>(entry->d_name[0])));
+            }
+        }
+        closedir(table);
+    }
+    for (char letter : letters) {
         char* root = realpath(drive_root(letter).c_str(), nullptr);
         if (root == nullptr) {
             continue;
@@ -456,7 +468,7 @@ int dos_system(const char* command)
         directory.path = root;
     }
     if (!is_directory(root) || ::chdir(directory.path.c_str()) != 0) {
-        std::fputs("Invalid drive specification\n", stdout);
+        std::fputs("Invalid drive\n", stdout);
         return 1;
     }
     machine.current = drive;

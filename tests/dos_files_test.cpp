@@ -156,7 +156,7 @@ TEST_F(DosFiles, TheCommandInterpreterOnlyChangesDrives)
 
     ChildResult missing = run_in_child([] { child_report(std::to_string(dos_system("Q:"))); });
     EXPECT_EQ(missing.report, "1");
-    EXPECT_EQ(missing.out, "Invalid drive specification\n");
+    EXPECT_EQ(missing.out, "Invalid drive\n");
 }
 
 TEST_F(DosFiles, TheDrivesStateOutlastsTheProgram)
