@@ -253,7 +253,10 @@ void TerminalConsole::open_screen()
         give_up();
         fatal_error("No terminal to show the screen on: /dev/tty (%s)", std::strerror(tty_error_));
     }
-    std::setlocale(LC_ALL, "");
+    // The character set is all the terminal needs of the user's locale;
+    // messages stay in the run-time library's own words, as before the
+    // screen was taken.
+    std::setlocale(LC_CTYPE, "");
     const char* type = std::getenv("TERM");
     if (type == nullptr || *type == '\0') {
         give_up();
