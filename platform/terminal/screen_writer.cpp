@@ -8,6 +8,12 @@
 
 #include <curses.h>
 
+const char* terminfo_string(const char* name)
+{
+    const char* value = tigetstr(name);
+    return value == nullptr || value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+}
+
 namespace {
 
 // The VGA colour order (blue first) in the terminal's (red first).
@@ -29,11 +35,8 @@ std::string without_delays(std::string text)
 
 std::string capability(const char* name)
 {
-    char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) {
-        return {};
-    }
-    return without_delays(value);
+    const char* value = terminfo_string(name);
+    return value != nullptr ? without_delays(value) : std::string();
 }
 
 bool flag(const char* name) { return tigetflag(name) > 0; }

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// A string capability of the terminal that ncurses set up, or null when the
+// terminal lacks it.
+const char* terminfo_string(const char* name);
+
 class ScreenWriter {
 public:
     // How a code page byte is shown: its bytes in the locale's encoding,

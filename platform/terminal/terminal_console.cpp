@@ -139,11 +139,7 @@ void on_crash(int signal)
     raise(signal);
 }
 
-bool has_string_capability(const char* name)
-{
-    char* value = tigetstr(name);
-    return value != nullptr && value != reinterpret_cast<char*>(-1);
-}
+bool has_string_capability(const char* name) { return terminfo_string(name) != nullptr; }
 
 // The wheel sends cursor keys in the alternate screen (xterm's alternate
 // scroll mode), which lets it scroll the viewer without mouse reporting.
@@ -318,8 +314,7 @@ void TerminalConsole::give_back()
     endwin();
     // Leaving the alternate screen restores the cursor saved there, and
     // some terminals take its visibility to be part of it: show it again.
-    if (has_string_capability("cnorm")) {
-        const char* cursor_normal = tigetstr("cnorm");
+    if (const char* cursor_normal = terminfo_string("cnorm")) {
         ssize_t written = write(tty_, cursor_normal, std::strlen(cursor_normal));
         static_cast<void>(written);  // a terminal that is gone needs nothing back
     }
