@@ -1,31 +1,28 @@
 // DOS names on a Linux file system.
 //
-// Drive letters map to host directories through a drive table laid out as
-// Wine lays out its own: the entry "dosdevices/<letter>:" of a prefix
-// directory ($WINEPREFIX, else ~/.wine), a directory or a link to one. A
-// name is found as DOS finds it: "\" and "/" both separate, each component
+// Drive letters map to host directories through the drive table
+// (drive_table.h). A name is found as DOS finds it: "\" and "/" both separate, each component
 // matches regardless of case (the exact spelling first), and ".." at a
 // drive's root stays there, so no name leaves its drive's directory.
 //
 // DOS keeps the current drive and each drive's current directory for the
 // whole machine, so they outlast the program that changed them. Here they
-// live in the state file "dos-state" beside the drive table, rewritten on
-// every change; its first line is the host directory that is current, for
-// the script that started the program, which cannot inherit it.
+// live in the state file beside the drive table, rewritten on every change;
+// its first line is the host directory that is current, for the script that
+// started the program, which cannot inherit it.
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "dos.h"
+#include "drive_table.h"
 
 namespace {
 
@@ -33,7 +30,7 @@ using Components = std::vector<std::string>;
 
 struct Machine {
     std::string setting;  // the prefix as the environment names it
-    std::string prefix;   // made absolute, so that changing directory cannot move it
+    std::string prefix;   // made absolute, so that changing directory cannot move it; empty: no drives
     std::string host_cwd; // the process directory that `current` was learnt from
     char current = 0;     // 0 while the process's directory lies on no drive
     Components directory[26];  // below each drive's root
@@ -50,24 +47,9 @@ std::string host_cwd()
     return here;
 }
 
-std::string prefix_setting()
-{
-    if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr && *prefix != '\0') {
-        return prefix;
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-        const passwd* user = getpwuid(getuid());
-        home = user != nullptr ? user->pw_dir : "";
-    }
-    return std::string(home) + "/.wine";
-}
-
 std::string drive_root(char letter)
 {
-    char entry[] = "/dosdevices/c:";
-    entry[12] = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-    return machine.prefix + entry;
+    return machine.prefix.empty() ? "" : drive_table_entry(machine.prefix, letter);
 }
 
 bool is_directory(const std::string& path)
@@ -135,7 +117,7 @@ std::string dos_path(char letter, const Components& below)
 // drive's.
 void read_state()
 {
-    std::ifstream state(machine.prefix + "/dos-state");
+    std::ifstream state(dos_state_path(machine.prefix));
     std::string line;
     std::getline(state, line);  // the host directory, for the script
     while (std::getline(state, line)) {
@@ -152,6 +134,9 @@ void read_state()
 // it. A prefix that cannot be written keeps the state in this process only.
 void write_state()
 {
+    if (machine.prefix.empty()) {
+        return;
+    }
     std::string text = machine.host_cwd + "\n";
     if (machine.current != 0) {
         text += dos_path(machine.current, machine.directory[machine.current - 'A']) + "\n";
@@ -161,7 +146,7 @@ void write_state()
             text += dos_path(letter, machine.directory[letter - 'A']) + "\n";
         }
     }
-    std::string name = machine.prefix + "/dos-state";
+    std::string name = dos_state_path(machine.prefix);
     std::string temporary = name + ".XXXXXX";
     int fd = mkstemp(temporary.data());
     if (fd < 0) {
@@ -182,19 +167,7 @@ void learn_current_drive()
     machine.current = 0;
     const std::string& here = machine.host_cwd;
     std::string deepest;
-    // Only the drives the table has: one listing rather than a lookup of
-    // every letter at each start.
-    std::string letters;
-    if (DIR* table = opendir((machine.prefix + "/dosdevices").c_str())) {
-        while (const dirent* entry = readdir(table)) {
-            if (std::isalpha(static_cast<unsigned char>(entry->d_name[0])) && entry->d_name[1] == ':' &&
-                entry->d_name[2] == '\0') {
-                letters += static_cast<char>(std::toupper(static_cast<unsigned char>(entry->d_name[0])));
-            }
-        }
-        closedir(table);
-    }
-    for (char letter : letters) {
+    for (char letter : drive_table_letters(machine.prefix)) {
         char* root = realpath(drive_root(letter).c_str(), nullptr);
         if (root == nullptr) {
             continue;
@@ -216,12 +189,14 @@ void learn_current_drive()
 // Seen afresh when the prefix changes or someone else moved the process.
 void learn_machine()
 {
-    std::string setting = prefix_setting();
+    std::string setting = drive_table_prefix();
     if (setting != machine.setting) {
         machine = Machine{};
         machine.setting = setting;
-        machine.prefix = setting[0] == '/' ? setting : join(host_cwd(), setting);
-        read_state();
+        if (!setting.empty()) {
+            machine.prefix = setting[0] == '/' ? setting : join(host_cwd(), setting);
+            read_state();
+        }
     }
     if (host_cwd() != machine.host_cwd) {
         learn_current_drive();
@@ -265,12 +240,15 @@ Resolved resolve(const char* name)
     std::string text = name;
     Resolved resolved;
     resolved.drive = machine.current;
-    if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
-        resolved.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (text.size() >= 2 && text[1] == ':' && is_drive_letter(text[0])) {
+        resolved.drive = drive_upper(text[0]);
         text.erase(0, 2);
     }
     bool absolute = !text.empty() && (text[0] == '\\' || text[0] == '/');
     bool on_drive = resolved.drive != 0;
+    if (on_drive && machine.prefix.empty()) {
+        return resolved;  // no drive table, so no drives
+    }
     std::string root = absolute ? "/" : "";
     if (on_drive) {
         root = drive_root(resolved.drive);
@@ -454,11 +432,11 @@ int dos_system(const char* command)
     std::size_t first = line.find_first_not_of(" \t");
     std::size_t last = line.find_last_not_of(" \t\r\n");
     line = first == std::string::npos ? "" : line.substr(first, last - first + 1);
-    if (line.size() != 2 || line[1] != ':' || !std::isalpha(static_cast<unsigned char>(line[0]))) {
+    if (line.size() != 2 || line[1] != ':' || !is_drive_letter(line[0])) {
         return -1;
     }
     learn_machine();
-    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+    char drive = drive_upper(line[0]);
     Components& below = machine.directory[drive - 'A'];
     std::string root = drive_root(drive);
     Resolved directory = resolve(dos_path(drive, below).c_str());

@@ -10,6 +10,7 @@
 #include "child.h"
 #include "dos.h"
 #include "drive_table.h"
+#include "scratch_drives.h"
 
 namespace {
 
@@ -209,6 +210,33 @@ TEST_F(DosFiles, ThePrefixIsTheUsersOwnWithoutWineprefix)
     unsetenv("WINEPREFIX");
     EXPECT_EQ(reached("C:\\HOME.TXT"), "home/.wine/dosdevices/c:/home.txt");
     EXPECT_EQ(reached("C:\\abc"), "");
+}
+
+// The calling script has only the environment to find the prefix by, so the
+// DOS services use nothing else: with neither setting there are no drives.
+TEST_F(DosFiles, WithoutWineprefixOrHomeThereIsNoDriveTable)
+{
+    struct Case {
+        const char* prefix;  // null: unset
+        const char* home;
+        std::string table;
+    } cases[] = {
+        {"/p", "/h", "/p"}, {"", "/h", "/h/.wine"}, {nullptr, "/h", "/h/.wine"},
+        {nullptr, "", ""},  {"", nullptr, ""},       {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        auto set = [](const char* name, const char* value) {
+            value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+        };
+        set("WINEPREFIX", c.prefix);
+        set("HOME", c.home);
+        EXPECT_EQ(drive_table_prefix(), c.table) << (c.prefix ? c.prefix : "unset") << " " << (c.home ? c.home : "unset");
+    }
+    unsetenv("WINEPREFIX");
+    unsetenv("HOME");
+    EXPECT_EQ(reached("C:\\abc"), "");
+    EXPECT_NE(dos_chdir("C:\\"), 0);
+    EXPECT_EQ(reached("abc"), "drive_c/abc");  // a host name, from the process's directory
 }
 
 std::string read_all(std::FILE* stream)

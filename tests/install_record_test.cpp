@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "drive_table.h"
+#include "scratch_drives.h"
 #include "launcher_run.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "child.h"
-#include "drive_table.h"
+#include "scratch_drives.h"
 
 namespace {
 
