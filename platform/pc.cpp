@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "dos.h"
+#include "host_signals.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ void pc_power_on(Console& new_console)
     // and millions of them left in the bins would all be merged at the next
     // large allocation, a tenth of a second after Esc on a 64 MiB file.
     mallopt(M_MXFAST, 0);
+    host_signals_take();
     console = &new_console;
     std::memset(bios_data_area, 0, sizeof bios_data_area);
     for (std::size_t i = 0; i < sizeof video_memory; i += 2) {

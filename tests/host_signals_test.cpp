@@ -1,0 +1,62 @@
+#include <csignal>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "child.h"
+#include "host_signals.h"
+
+namespace {
+
+void report_undone() { child_report("undone"); }
+
+// Each signal that ends a process by default still ends it, after the
+// actions; one that was ignored at the start stays ignored.
+TEST(HostSignals, EndAsTheyWouldHaveAfterTheActions)
+{
+    const int ending[] = {SIGHUP,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM, SIGPROF,
+                          SIGXCPU, SIGXFSZ, SIGTRAP, SIGSYS,  SIGSEGV, SIGABRT,  SIGBUS,    SIGFPE,
+                          SIGILL,  SIGRTMIN, SIGRTMAX};
+    for (int signal : ending) {
+        EXPECT_TRUE(host_signal_ends_process(signal)) << signal;
+        for (bool ignored : {false, true}) {
+            ChildResult result = run_in_child([signal, ignored] {
+                if (ignored) {
+                    std::signal(signal, SIG_IGN);
+                }
+                host_signals_take();
+                host_signals_at_death(report_undone);
+                raise(signal);
+                child_report("survived");
+            });
+            if (ignored) {
+                EXPECT_EQ(result.status, 254) << signal;
+                EXPECT_EQ(result.report, "survived") << signal;
+            } else {
+                EXPECT_EQ(result.status, 128 + signal) << signal;
+                EXPECT_EQ(result.report, "undone") << signal;
+            }
+        }
+    }
+    for (int other : {SIGINT, SIGPIPE, SIGCHLD, SIGWINCH, SIGTSTP, SIGCONT}) {
+        EXPECT_FALSE(host_signal_ends_process(other)) << other;
+    }
+}
+
+TEST(HostSignals, AReaderThatWentAwayEndsNothing)
+{
+    ChildResult result = run_in_child([] {
+        host_signals_take();
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        close(ends[0]);
+        errno = 0;
+        EXPECT_EQ(write(ends[1], "x", 1), -1);
+        child_report(errno == EPIPE ? "EPIPE" : "other");
+    });
+    EXPECT_EQ(result.status, 254);
+    EXPECT_EQ(result.report, "EPIPE");
+}
+
+} // namespace
