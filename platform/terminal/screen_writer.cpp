@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <unistd.h>
+
+#include "cp437.h"
 
 namespace {
 
@@ -22,15 +26,66 @@ constexpr std::string_view CANCEL = "\030";
 constexpr std::string_view ALTERNATE_SCROLL_ON = "\033[?1007s\033[?1007h";
 constexpr std::string_view ALTERNATE_SCROLL_RESTORE = "\033[?1007r";
 
+// Whether the locale can show a code point, one column wide.
+bool displayable(char32_t code_point)
+{
+    if (code_point < 0x80) {
+        return true;
+    }
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    wchar_t character = static_cast<wchar_t>(code_point);
+    return wcwidth(character) == 1 && std::wcrtomb(bytes, character, &state) != static_cast<std::size_t>(-1);
+}
+
+ScreenWriter::Glyph glyph_of(std::string_view bytes, bool alternate)
+{
+    ScreenWriter::Glyph glyph;
+    glyph.size = static_cast<std::uint8_t>(std::min(bytes.size(), sizeof glyph.bytes));
+    std::memcpy(glyph.bytes, bytes.data(), glyph.size);
+    glyph.alternate = alternate;
+    return glyph;
+}
+
 } // namespace
 
-void ScreenWriter::setup(int fd, const TerminalCaps& caps, int colours, const Glyphs& glyphs, bool newline_returns)
+ScreenWriter::Glyphs glyphs_for(const TerminalCaps& caps)
+{
+    char line_drawing[128] = {};
+    std::string_view pairs = caps[CAP_ACSC];
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        line_drawing[pairs[i] & 0x7F] = pairs[i + 1];
+    }
+    ScreenWriter::Glyphs glyphs;
+    for (int byte = 0; byte < 256; ++byte) {
+        auto b = static_cast<std::uint8_t>(byte);
+        char32_t glyph = cp437_glyph(b);
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        char letter = cp437_line_drawing(b);
+        std::size_t n = displayable(glyph) ? std::wcrtomb(bytes, static_cast<wchar_t>(glyph), &state) : 0;
+        if (n > 0 && n <= sizeof glyphs[b].bytes) {
+            glyphs[b] = glyph_of({bytes, n}, false);
+        } else if (letter != 0 && line_drawing[static_cast<unsigned char>(letter)] != 0 && caps.has(CAP_SMACS)) {
+            glyphs[b] = glyph_of({&line_drawing[static_cast<unsigned char>(letter)], 1}, true);
+        } else {
+            char ascii = cp437_ascii(b);
+            glyphs[b] = glyph_of({&ascii, 1}, false);
+        }
+    }
+    return glyphs;
+}
+
+void ScreenWriter::setup(int fd, const TerminalCaps& caps, const Glyphs& glyphs, bool newline_returns)
 {
     fd_ = fd;
     caps_ = &caps;
     last_cell_scrolls_ = caps.auto_margins && !caps.eats_newline;
     newline_returns_ = newline_returns;
-    colours_ = colours;
+    colours_ = 0;
+    if (caps.colours >= 8 && caps.has(CAP_SETAF) && caps.has(CAP_SETAB)) {
+        colours_ = caps.colours >= 16 ? 16 : 8;
+    }
     glyphs_ = glyphs;
 
     give_back_size_ = 0;

@@ -28,10 +28,10 @@ public:
     using Glyphs = std::array<Glyph, 256>;
 
     // Writes to fd, for the terminal that caps describes (kept by the
-    // caller for as long as the writer is used); colours is 16, 8, or 0 for
-    // a monochrome terminal; newline_returns: the terminal driver sends a
-    // line feed as carriage return and line feed.
-    void setup(int fd, const TerminalCaps& caps, int colours, const Glyphs& glyphs, bool newline_returns);
+    // caller for as long as the writer is used), in 16 colours, 8 (bright
+    // ones bold) or none (backgrounds reversed); newline_returns: the
+    // terminal driver sends a line feed as carriage return and line feed.
+    void setup(int fd, const TerminalCaps& caps, const Glyphs& glyphs, bool newline_returns);
 
     // The terminal's contents, attributes and cursor are no longer known
     // (it was cleared, resized, or given back and taken again).
@@ -87,7 +87,7 @@ private:
     const TerminalCaps* caps_ = nullptr;
     bool last_cell_scrolls_ = false;  // writing the last cell would scroll the screen
     bool newline_returns_ = false;
-    int colours_ = 0;
+    int colours_ = 0;  // 16, 8, or 0 for a monochrome terminal
     Glyphs glyphs_;
 
     // What the terminal shows now.
@@ -108,3 +108,8 @@ private:
     char give_back_[1024];
     std::size_t give_back_size_ = 0;
 };
+
+// How each code page byte shows on the terminal in the locale's character
+// set: its own glyph where the locale has it, one column wide; else the
+// terminal's line-drawing set or a close ASCII character stands in.
+ScreenWriter::Glyphs glyphs_for(const TerminalCaps& caps);
