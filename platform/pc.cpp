@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iterator>
 
 #include "console.h"
@@ -106,9 +107,22 @@ TextMode pc_fit_text_mode(int columns, int rows)
     return {columns, rows};
 }
 
+namespace {
+
+// The last resort of the platform's own code, which allocates as C++ does:
+// an exception that escaped, or one that could not even be made because
+// memory ran out, as happens when very little is left.
+[[noreturn]] void on_terminate()
+{
+    pc_fail("Not enough memory");
+}
+
+} // namespace
+
 void pc_power_on(Console& new_console)
 {
     host_signals_take();
+    std::set_terminate(on_terminate);
     console = &new_console;
     std::memset(bios_data_area, 0, sizeof bios_data_area);
     std::fill(std::begin(video_cells), std::end(video_cells), 0x0720);
@@ -243,7 +257,9 @@ void pc_fail(const char* format, ...)
     va_end(args);
     // The console first, so that whatever the handler shows reaches a
     // terminal in its own modes, and the console is not used again.
-    console->abandon();
+    if (console != nullptr) {
+        console->abandon();
+    }
     if (failure_handler != nullptr) {
         failure_handler(message);
     }

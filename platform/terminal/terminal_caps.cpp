@@ -3,22 +3,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pc.h"
+
 // The terminfo layer of ncurses only: the console draws its own frames.
+// Last, for its macros are named as the capabilities are (columns, lines).
 #include <term.h>
 
 namespace {
-
-constexpr const char* NAMES[CAP_COUNT] = {
-    "clear", "cup",   "hpa",   "vpa",   "cuf",   "ech",   "dl",    "il",   "dl1",   "il1",
-    "sgr0",  "bold",  "blink", "rev",   "setaf", "setab", "op",    "smacs", "rmacs", "enacs",
-    "acsc",  "civis", "cnorm", "rmam",  "smam",  "smcup", "rmcup", "smkx", "rmkx",  "bel",
-};
-
-const char* string_capability(const char* name)
-{
-    const char* value = tigetstr(name);
-    return value == nullptr || value == reinterpret_cast<const char*>(-1) ? nullptr : value;
-}
 
 // Terminfo's delays are for real serial lines, which tputs would pad; a
 // pseudo-terminal or an emulator needs none. Copies text to out without
@@ -67,8 +58,6 @@ Seq& Seq::spoil()
 
 Seq Seq::too_long() { return Seq().spoil(); }
 
-const char* TerminalCaps::name(Capability capability) { return NAMES[capability]; }
-
 bool TerminalCaps::load(const char* type, int fd)
 {
     if (cur_term != nullptr) {
@@ -79,11 +68,23 @@ bool TerminalCaps::load(const char* type, int fd)
     if (setupterm(type, fd, &error) != 0) {
         return false;
     }
+    // Read from the description itself rather than looked up by name:
+    // the look-up allocates, and fails badly when memory is short.
+    const char* const values[CAP_COUNT] = {
+        clear_screen,     cursor_address,      column_address,   row_address,     parm_right_cursor,
+        erase_chars,      parm_delete_line,    parm_insert_line, delete_line,     insert_line,
+        exit_attribute_mode, enter_bold_mode,  enter_blink_mode, enter_reverse_mode, set_a_foreground,
+        set_a_background, orig_pair,           enter_alt_charset_mode, exit_alt_charset_mode, ena_acs,
+        acs_chars,        cursor_invisible,    cursor_normal,    exit_am_mode,    enter_am_mode,
+        enter_ca_mode,    exit_ca_mode,        keypad_xmit,      keypad_local,    bell,
+    };
     std::size_t used = 0;
     for (int i = 0; i < CAP_COUNT; ++i) {
-        raw_[i] = string_capability(NAMES[i]);
+        // Absent or cancelled.
+        bool present = values[i] != nullptr && values[i] != reinterpret_cast<const char*>(-1);
+        raw_[i] = present ? values[i] : nullptr;
         strings_[i] = {};
-        if (raw_[i] != nullptr) {
+        if (present) {
             std::size_t size = without_delays(raw_[i], pool_ + used, sizeof pool_ - used);
             if (size <= sizeof pool_ - used) {
                 strings_[i] = {pool_ + used, size};
@@ -91,10 +92,10 @@ bool TerminalCaps::load(const char* type, int fd)
             }
         }
     }
-    back_colour_erase = tigetflag("bce") > 0;
-    auto_margins = tigetflag("am") > 0;
-    eats_newline = tigetflag("xenl") > 0;
-    colours = tigetnum("colors");
+    back_colour_erase = back_color_erase;
+    auto_margins = auto_right_margin;
+    eats_newline = eat_newline_glitch;
+    colours = max_colors;
     return true;
 }
 
@@ -103,7 +104,11 @@ Seq TerminalCaps::with(Capability capability, int a, int b) const
     if (raw_[capability] == nullptr) {
         return Seq();
     }
+    const char* filled = tiparm(raw_[capability], a, b);
+    if (filled == nullptr) {
+        pc_fail("Not enough memory to show the screen");
+    }
     char bytes[Seq::CAPACITY];
-    std::size_t size = without_delays(tiparm(raw_[capability], a, b), bytes, sizeof bytes);
+    std::size_t size = without_delays(filled, bytes, sizeof bytes);
     return size <= sizeof bytes ? Seq(std::string_view(bytes, size)) : Seq::too_long();
 }

@@ -1,7 +1,7 @@
 // The terminal capabilities the console uses, read once from the terminfo
-// description of the terminal type: one table, named as terminfo names
-// them, with the padding delays ("$<5>") that only real serial lines need
-// already taken out.
+// description of the terminal type: one table, each entry named after its
+// terminfo capability, with the padding delays ("$<5>") that only real
+// serial lines need already taken out.
 #pragma once
 
 #include <array>
@@ -78,8 +78,6 @@ public:
     bool has(Capability capability) const { return !strings_[capability].empty(); }
     // A capability with its parameters filled in; empty when it is absent.
     Seq with(Capability capability, int a, int b = 0) const;
-
-    static const char* name(Capability capability);
 
     bool back_colour_erase = false;  // bce: erasing fills with the current background
     bool auto_margins = false;       // am: writing the last column wraps

@@ -99,6 +99,27 @@ Emulator::Cursor Emulator::cursor() const
     return {position.col, position.row, cursor_visible_};
 }
 
+bool Emulator::pen_is_default() const
+{
+    const VTermState* state = vterm_obtain_state(vterm_);
+    for (VTermAttr attribute : {VTERM_ATTR_BOLD, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE, VTERM_ATTR_UNDERLINE}) {
+        VTermValue value{};
+        vterm_state_get_penattr(state, attribute, &value);
+        if (attribute == VTERM_ATTR_UNDERLINE ? value.number != 0 : value.boolean != 0) {
+            return false;
+        }
+    }
+    for (VTermAttr attribute : {VTERM_ATTR_FOREGROUND, VTERM_ATTR_BACKGROUND}) {
+        VTermValue value{};
+        vterm_state_get_penattr(state, attribute, &value);
+        bool foreground = attribute == VTERM_ATTR_FOREGROUND;
+        if (foreground ? !VTERM_COLOR_IS_DEFAULT_FG(&value.color) : !VTERM_COLOR_IS_DEFAULT_BG(&value.color)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int Emulator::on_property(VTermProp property, VTermValue* value, void* user)
 {
     auto* emulator = static_cast<Emulator*>(user);

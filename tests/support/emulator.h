@@ -48,6 +48,9 @@ public:
     std::string screen_text() const;      // every row, each ended by a line end
     Cursor cursor() const;
     bool alternate_screen() const { return alternate_screen_; }
+    // The attributes that text written now would take are the terminal's
+    // own: no bold, blink or reverse, the default colours.
+    bool pen_is_default() const;
 
 private:
     static int on_property(VTermProp property, VTermValue* value, void* user);

@@ -194,3 +194,23 @@ bool PtyTerminal::modes_as_found() const
            now.c_cflag == initial_modes_.c_cflag && now.c_lflag == initial_modes_.c_lflag &&
            std::memcmp(now.c_cc, initial_modes_.c_cc, sizeof now.c_cc) == 0;
 }
+
+std::string PtyTerminal::modes_left_set() const
+{
+    // Set by the last of its two sequences that the program wrote.
+    auto left_on = [this](std::string_view on, std::string_view off) {
+        std::size_t set = output_.rfind(on);
+        return set != std::string::npos && (output_.rfind(off) == std::string::npos || output_.rfind(off) < set);
+    };
+    std::string left;
+    if (left_on("\x1b[?1h", "\x1b[?1l") || left_on("\x1b=", "\x1b>")) {
+        left += " keypad transmit mode";
+    }
+    if (left_on("\x1b[?1007h", "\x1b[?1007r")) {
+        left += " alternate scroll mode";
+    }
+    if (!screen_.pen_is_default()) {
+        left += " attributes";
+    }
+    return left;
+}

@@ -65,6 +65,10 @@ public:
     // whether they are those it had before the program started.
     termios modes() const;
     bool modes_as_found() const;
+    // What the program set on the terminal and did not put back: keypad
+    // transmit mode, the alternate scroll mode, attributes or colours;
+    // empty when there is nothing.
+    std::string modes_left_set() const;
 
 private:
     // Returns false once the program's side is closed and all of it read.
