@@ -415,6 +415,23 @@ TEST_F(LauncherOnATerminal, AnyTerminalSize)
     }
 }
 
+// The largest window a terminal can report: the mode is the largest the
+// BIOS can describe, and nothing is sized by the window itself.
+TEST_F(LauncherOnATerminal, TheLargestWindowRuns)
+{
+    terminal = std::make_unique<PtyTerminal>(
+        PtyTerminal::Options{80, 25, "xterm-256color", "C.UTF-8", directory, environment()});
+    terminal->start({"/bin/sh", "-c", "stty rows 65535 cols 65535 && exec \"$0\"", BRUMVEL_BINARY});
+    PtyTerminal& t = *terminal;
+    // The emulator stays 80x25, and the 255x128 frames overrun it: what
+    // tells is what the program wrote.
+    ASSERT_TRUE(t.wait_for([](const PtyTerminal& s) { return s.output().find("[E] Exit.") != std::string::npos; }));
+    t.send("e");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.output().find("ERROR"), std::string::npos);
+    EXPECT_TRUE(t.modes_as_found());
+}
+
 // The mode stays what it was at start-up; the console shows what fits.
 TEST_F(LauncherOnATerminal, ResizingShowsWhatFits)
 {
