@@ -208,7 +208,7 @@ public:
             glyphs[b].bytes[0] = b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '#';
             glyphs[b].size = 1;
         }
-        writer_.setup(sink_, caps_, glyphs, false);
+        writer_.setup(sink_, caps_, glyphs);
         std::mt19937 random(3);
         for (auto& cell : text_) {
             cell = static_cast<std::uint16_t>(0x1F00 | std::uniform_int_distribution<int>(0x20, 0x7E)(random));

@@ -48,7 +48,7 @@ public:
         fd_ = memfd_create("frames", 0);
         loaded = caps.load(type, fd_);
         if (loaded) {
-            writer.setup(fd_, caps, glyphs_for(caps), false);
+            writer.setup(fd_, caps, glyphs_for(caps));
         }
     }
     ~Terminal() { close(fd_); }

@@ -76,12 +76,11 @@ ScreenWriter::Glyphs glyphs_for(const TerminalCaps& caps)
     return glyphs;
 }
 
-void ScreenWriter::setup(int fd, const TerminalCaps& caps, const Glyphs& glyphs, bool newline_returns)
+void ScreenWriter::setup(int fd, const TerminalCaps& caps, const Glyphs& glyphs)
 {
     fd_ = fd;
     caps_ = &caps;
     last_cell_scrolls_ = caps.auto_margins && !caps.eats_newline;
-    newline_returns_ = newline_returns;
     colours_ = 0;
     if (caps.colours >= 8 && caps.has(CAP_SETAF) && caps.has(CAP_SETAB)) {
         colours_ = caps.colours >= 16 ? 16 : 8;
@@ -305,16 +304,12 @@ void ScreenWriter::move_to(int column, int row)
     if (row_ == row) {
         from(0, "\r");
     }
-    // A line feed moves down a line; the terminal driver may add a carriage
-    // return to it.
+    // A line feed moves down a line, in the same column: the console keeps
+    // the terminal driver from adding a carriage return to it.
     if (row_ >= 0 && row == row_ + 1) {
-        if (newline_returns_) {
-            from(0, "\n");
-        } else {
-            from(0, "\r\n");
-            if (column_ >= 0) {
-                from(column_, "\n");
-            }
+        from(0, "\r\n");
+        if (column_ >= 0) {
+            from(column_, "\n");
         }
     }
     if (caps_->has(CAP_VPA)) {

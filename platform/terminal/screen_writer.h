@@ -29,9 +29,9 @@ public:
 
     // Writes to fd, for the terminal that caps describes (kept by the
     // caller for as long as the writer is used), in 16 colours, 8 (bright
-    // ones bold) or none (backgrounds reversed); newline_returns: the
-    // terminal driver sends a line feed as carriage return and line feed.
-    void setup(int fd, const TerminalCaps& caps, const Glyphs& glyphs, bool newline_returns);
+    // ones bold) or none (backgrounds reversed). The terminal driver must
+    // pass a line feed as it is, without a carriage return before it.
+    void setup(int fd, const TerminalCaps& caps, const Glyphs& glyphs);
 
     // The terminal's contents, attributes and cursor are no longer known
     // (it was cleared, resized, or given back and taken again).
@@ -86,7 +86,6 @@ private:
     int fd_ = -1;
     const TerminalCaps* caps_ = nullptr;
     bool last_cell_scrolls_ = false;  // writing the last cell would scroll the screen
-    bool newline_returns_ = false;
     int colours_ = 0;  // 16, 8, or 0 for a monochrome terminal
     Glyphs glyphs_;
 

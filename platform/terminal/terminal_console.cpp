@@ -208,9 +208,7 @@ void TerminalConsole::set_up()
     if (!caps_.has(CAP_CUP)) {
         pc_fail("Cannot show the screen on terminal type <%s>", type);
     }
-    termios modes{};
-    bool newline_returns = tcgetattr(tty_, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
-    writer_.setup(tty_, caps_, glyphs_for(caps_), newline_returns);
+    writer_.setup(tty_, caps_, glyphs_for(caps_));
     shown_tty = tty_;
     give_back_bytes = writer_.give_back_bytes();
     host_signals_at_death(give_back_from_handler);
@@ -231,6 +229,8 @@ void TerminalConsole::take_terminal()
     ours_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
     ours_.c_lflag |= ISIG;
     ours_.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
+    // A line feed that keeps its column is the cheapest way down a line.
+    ours_.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     ours_.c_cc[VMIN] = 1;
     ours_.c_cc[VTIME] = 0;
     take_signals();
