@@ -5,8 +5,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +104,33 @@ bool is_executable_file(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+// Waits until the child has ended, without reaping it, so that its pid
+// cannot be used again while the handler may still send to it. A signal
+// passed on is passed on again every RESEND_MS until the child ends: DOSBox
+// loses a SIGTERM that comes while it starts.
+void wait_for_end(pid_t pid)
+{
+    constexpr int RESEND_MS = 500;
+    // Called directly: the C library's wrapper lacks C linkage in glibc 2.36.
+    int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    siginfo_t info{};
+    for (;;) {
+        info.si_pid = 0;
+        int options = WEXITED | WNOWAIT | (handle >= 0 ? WNOHANG : 0);
+        if (waitid(P_PID, pid, &info, options) == 0 ? info.si_pid == pid : errno != EINTR) {
+            break;
+        }
+        // Readable once the child has ended; a signal interrupts the wait.
+        pollfd end = {handle, POLLIN, 0};
+        if (handle >= 0 && poll(&end, 1, pending != 0 ? RESEND_MS : -1) == 0 && pending != 0) {
+            kill(pid, pending);
+        }
+    }
+    if (handle >= 0) {
+        close(handle);
+    }
+}
+
 } // namespace
 
 void take_signals()
@@ -176,11 +205,7 @@ Outcome run_program(const std::vector<std::string>& argv, const std::string& dir
     posix_spawnattr_destroy(&attributes);
 
     if (outcome.started) {
-        // Waited for without reaping, so that its pid cannot be used again
-        // while the handler may still send to it.
-        siginfo_t info;
-        while (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-        }
+        wait_for_end(pid);
         sigprocmask(SIG_BLOCK, &taken, nullptr);
         child = 0;
         int wstatus = 0;

@@ -6,8 +6,8 @@
 // child's: the terminal sends their signals to it too, and the play command
 // ignores them, so a launcher that takes Ctrl-C as Ctrl-Break ends it
 // quietly. Any other signal that would end the play command is passed on
-// to the child and acted on once the child has ended, so that nothing the
-// play command made outlives it. Children get every signal as the play
+// to the child, again and again until the child ends, and acted on once
+// it has, so that nothing the play command made outlives it. Children get every signal as the play
 // command found it when it started, SIGPIPE included.
 #pragma once
 
