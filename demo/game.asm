@@ -62,10 +62,10 @@ find_end:
 
 fail:
         mov     dx, failed
-        mov     ah, 09h
-        int     21h
-        mov     ax, 4C01h
-        int     21h
+        mov     al, 1
+        jmp     say_and_exit
+
+%include "dos.inc"
 
 marker          db      'C:\PLAYED.TXT', 0
 running         db      'Brumvel is running. Its directory and arguments:', 13, 10, '$'

@@ -48,10 +48,8 @@ copied:
         call    close
 
         mov     dx, done
-        mov     ah, 09h
-        int     21h
-        mov     ax, 4C00h
-        int     21h
+        mov     al, 0
+        jmp     say_and_exit
 
 ; Creates the file named at DX; returns its handle in AX.
 create:
@@ -78,10 +76,10 @@ close:
 
 fail:
         mov     dx, failed
-        mov     ah, 09h
-        int     21h
-        mov     ax, 4C01h
-        int     21h
+        mov     al, 1
+        jmp     say_and_exit
+
+%include "dos.inc"
 
 games           db      'C:\GAMES', 0
 target          db      'C:\GAMES\BRUMVEL', 0

@@ -323,8 +323,10 @@ TEST_F(PlayCommand, RealWinePlaysInTheRecordedDirectory)
     PtyTerminal& t = start();
     EXPECT_EQ(t.wait_exit(300s), 0) << t.screen_text();
     EXPECT_EQ(played(), "C:\\GAMES\\BRUMVEL\r\n");
-    fs::remove_all(root / "home");  // Wine's own files
-    fs::create_directory(root / "home");
+    for (const char* directory : {"home", "tmp"}) {  // Wine's own files
+        fs::remove_all(root / directory);
+        fs::create_directory(root / directory);
+    }
 }
 
 } // namespace
