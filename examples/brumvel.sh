@@ -1,5 +1,7 @@
 #!/bin/sh
 # Starts the game through the launcher menu and does what the player chose.
+# brumvel-play(1) does the same with DOSBox or Wine; this script shows the
+# branches for commands of your own.
 #
 # Set the three commands below for your installation. Each may also be given
 # in the environment of the same name.

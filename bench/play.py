@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""The play command's goal: from the key (I, P, or a start with the game
+installed) to the DOS program running, against DOSBox's own start-up.
+
+Runs DOSBox headless on the demo's DOS programs, in one run: a bare
+`dosbox -c exit` (start to end), a bare DOSBox that mounts drive C and runs
+the game (start to the game running), and brumvel-play in a pseudo-terminal
+(the key, or its start, to the installer or the game running). A DOS
+program is running once the first file it makes exists. Prints the medians
+and the goal met or missed.
+
+    bench/play.py            # builds into build-bench, then measures
+    bench/play.py --runs 3   # fewer runs
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import e2e
+
+GOAL_MARGIN = 0.050  # seconds over DOSBox's own start-up
+
+
+def build(directory):
+    subprocess.run(["cmake", "-S", e2e.ROOT, "-B", directory, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DBRUMVEL_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", directory, "--target", "brumvel", "brumvel-play", "demo"],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def wait_for(path, session=None, timeout=30.0):
+    """The time at which path first exists, looked for every 0.5 ms; the
+    session's output is read meanwhile, so that it never blocks."""
+    deadline = time.perf_counter() + timeout
+    while not os.path.exists(path):
+        if time.perf_counter() > deadline:
+            raise TimeoutError(f"{path} never appeared")
+        if session is not None:
+            session._read(0)
+        time.sleep(0.0005)
+    return time.perf_counter()
+
+
+class Scratch:
+    """A prefix whose drive C is drive_c, a home that DOSBox may write, the
+    demo's distribution directory."""
+
+    def __init__(self, build_dir):
+        self.root = tempfile.mkdtemp(prefix="brumvel-play-bench-")
+        self.drive_c = os.path.join(self.root, "drive_c")
+        os.makedirs(os.path.join(self.root, "prefix", "dosdevices"))
+        os.makedirs(os.path.join(self.root, "home"))
+        os.makedirs(self.drive_c)
+        os.symlink(self.drive_c, os.path.join(self.root, "prefix", "dosdevices", "c:"))
+        self.distribution = os.path.join(self.root, "dist")
+        shutil.copytree(os.path.join(build_dir, "demo", "distribution"), self.distribution)
+        self.env = dict(e2e.ENV, HOME=os.path.join(self.root, "home"), WINEPREFIX=os.path.join(self.root, "prefix"),
+                        SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
+                        BRUMVEL_LAUNCHER=os.path.join(build_dir, "launcher", "brumvel"))
+
+    def path(self, dos_name):
+        return os.path.join(self.drive_c, *dos_name.split("\\"))
+
+    def uninstall(self):
+        shutil.rmtree(self.path("GAMES"), ignore_errors=True)
+        for name in ("BRUMVEL.DIR", "PLAYED.TXT"):
+            if os.path.exists(self.path(name)):
+                os.remove(self.path(name))
+
+    def install(self):
+        os.makedirs(self.path("GAMES\\BRUMVEL"), exist_ok=True)
+        shutil.copy(os.path.join(self.distribution, "GAME.COM"), self.path("GAMES\\BRUMVEL"))
+        with open(self.path("BRUMVEL.DIR"), "wb") as record:
+            record.write(b"C:\\GAMES\\BRUMVEL".ljust(67, b"\0"))
+
+
+def bare_exit(dosbox, scratch):
+    start = time.perf_counter()
+    subprocess.run([dosbox, "-c", "exit"], env=scratch.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   check=True)
+    return time.perf_counter() - start
+
+
+def bare_game(dosbox, scratch):
+    scratch.install()
+    start = time.perf_counter()
+    process = subprocess.Popen([dosbox, "-c", f"mount c {scratch.drive_c}", "-c", "C:", "-c", "cd \\GAMES\\BRUMVEL",
+                                "-c", "GAME.COM", "-c", "exit"],
+                               env=scratch.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    running = wait_for(scratch.path("PLAYED.TXT"))
+    process.wait()
+    scratch.uninstall()
+    return running - start
+
+
+def play(program, scratch, key, first_file):
+    """From the key to the DOS program's first file; without a key, from
+    the start of brumvel-play."""
+    if key is None:
+        scratch.install()
+    session = e2e.Session([program], scratch.distribution, scratch.env)
+    start = session.start
+    if key is not None:
+        session.until(e2e.MENU_MARK)
+        start = session.send(key)
+    running = wait_for(scratch.path(first_file), session)
+    session.finish()
+    scratch.uninstall()
+    if session.status != 0:
+        raise RuntimeError(f"brumvel-play ended with {session.status}: {bytes(session.output[-300:])!r}")
+    return running - start
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--build", default=os.path.join(e2e.ROOT, "build-bench"))
+    args = parser.parse_args()
+    dosbox = shutil.which("dosbox")
+    if dosbox is None:
+        print("dosbox is not installed (Debian package dosbox)", file=sys.stderr)
+        return 2
+    build(args.build)
+    program = os.path.join(args.build, "play", "brumvel-play")
+    scratch = Scratch(args.build)
+    try:
+        bare_exit(dosbox, scratch)  # DOSBox writes its configuration into the scratch home once
+        # Each with whether the goal holds it: one DOSBox start each, but
+        # the whole cycle, which starts DOSBox twice.
+        measures = [
+            ("bare dosbox -c exit, start to end", lambda: bare_exit(dosbox, scratch), False),
+            ("bare dosbox, start to the game running", lambda: bare_game(dosbox, scratch), False),
+            ("brumvel-play, I to the installer running", lambda: play(program, scratch, b"I", "GAMES"), True),
+            ("brumvel-play, I to the installed game running", lambda: play(program, scratch, b"I", "PLAYED.TXT"),
+             False),
+            ("brumvel-play, P to the game running", lambda: play(program, scratch, b"P", "PLAYED.TXT"), True),
+            ("brumvel-play, start to the installed game running", lambda: play(program, scratch, None, "PLAYED.TXT"),
+             True),
+        ]
+        # Interleaved, so that a slow moment of the machine falls on all alike.
+        times = {title: [] for title, _, _ in measures}
+        for _ in range(args.runs):
+            for title, measure, _ in measures:
+                times[title].append(measure())
+    finally:
+        shutil.rmtree(scratch.root, ignore_errors=True)
+    medians = {title: statistics.median(values) for title, values in times.items()}
+    print(f"medians of {args.runs} runs, DOSBox headless; {e2e.platform_line()}")
+    for title, value in medians.items():
+        print(f"  {title:52} {value * 1000:8.1f} ms")
+    limit = medians[measures[0][0]] + GOAL_MARGIN
+    met = True
+    for title, _, goal in measures:
+        if goal:
+            ok = medians[title] <= limit
+            met = met and ok
+            print(f"  {'met   ' if ok else 'MISSED'} {title}: {medians[title] * 1000:.1f} ms, "
+                  f"goal {limit * 1000:.1f} ms (bare dosbox -c exit + {GOAL_MARGIN * 1000:.0f} ms)")
+    return 0 if met else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

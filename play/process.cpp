@@ -1,0 +1,266 @@
+#include "process.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// The keys' signals, the child's alone while it runs.
+constexpr int KEYS[] = {SIGINT, SIGQUIT};
+// The others whose default action ends a process, crashes but for: those
+// are passed on. The real-time signals are added at run time.
+constexpr int PASSED_ON[] = {SIGHUP,  SIGTERM, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                             SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGIO,   SIGPWR,  SIGTRAP,   SIGSYS};
+
+volatile std::sig_atomic_t pending = 0;
+volatile std::sig_atomic_t child = 0;  // the running child's pid, or 0
+sigset_t taken;        // the signals with our handler
+sigset_t changed;      // those whose disposition the children get back as the default
+sigset_t start_mask;   // the signals blocked when we started, as the children get them
+
+void on_signal(int signal)
+{
+    if (pending == 0) {
+        pending = signal;
+    }
+    if (pid_t running = child; running > 0) {
+        kill(running, signal);
+    }
+}
+
+void set_handler(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
+// A signal ignored when we started stays ignored, for us and the children.
+void take(int signal, void (*handler)(int))
+{
+    struct sigaction previous;
+    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+        return;
+    }
+    set_handler(signal, handler);
+    sigaddset(&changed, signal);
+    if (handler == on_signal) {
+        sigaddset(&taken, signal);
+    }
+}
+
+void keys_to_child(bool to_child)
+{
+    for (int key : KEYS) {
+        if (sigismember(&taken, key)) {
+            set_handler(key, to_child ? SIG_IGN : on_signal);
+        }
+    }
+}
+
+std::vector<std::string> environment_with(const std::vector<std::string>& settings)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string name(*entry, std::strcspn(*entry, "="));
+        bool replaced = false;
+        for (const std::string& setting : settings) {
+            replaced = replaced || setting.compare(0, name.size() + 1, name + "=") == 0;
+        }
+        if (!replaced) {
+            environment.emplace_back(*entry);
+        }
+    }
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    return environment;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> list;
+    for (std::string& text : strings) {
+        list.push_back(text.data());
+    }
+    list.push_back(nullptr);
+    return list;
+}
+
+bool is_executable_file(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// Waits until the child has ended, without reaping it, so that its pid
+// cannot be used again while the handler may still send to it. A signal
+// passed on is passed on again every RESEND_MS until the child ends: DOSBox
+// loses a SIGTERM that comes while it starts.
+void wait_for_end(pid_t pid)
+{
+    constexpr int RESEND_MS = 500;
+    // Called directly: the C library's wrapper lacks C linkage in glibc 2.36.
+    int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    siginfo_t info{};
+    for (;;) {
+        info.si_pid = 0;
+        int options = WEXITED | WNOWAIT | (handle >= 0 ? WNOHANG : 0);
+        if (waitid(P_PID, pid, &info, options) == 0 ? info.si_pid == pid : errno != EINTR) {
+            break;
+        }
+        // Readable once the child has ended; a signal interrupts the wait.
+        pollfd end = {handle, POLLIN, 0};
+        if (handle >= 0 && poll(&end, 1, pending != 0 ? RESEND_MS : -1) == 0 && pending != 0) {
+            kill(pid, pending);
+        }
+    }
+    if (handle >= 0) {
+        close(handle);
+    }
+}
+
+} // namespace
+
+void take_signals()
+{
+    sigemptyset(&taken);
+    sigemptyset(&changed);
+    sigprocmask(SIG_SETMASK, nullptr, &start_mask);
+    for (int signal : KEYS) {
+        take(signal, on_signal);
+    }
+    for (int signal : PASSED_ON) {
+        take(signal, on_signal);
+    }
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        take(signal, on_signal);
+    }
+    // Our messages must not die with a reader that went away.
+    take(SIGPIPE, SIG_IGN);
+}
+
+int pending_signal() { return pending; }
+
+void end_by_signal(int signal)
+{
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}
+
+Outcome run_program(const std::vector<std::string>& argv, const std::string& directory,
+                    const std::vector<std::string>& settings)
+{
+    std::vector<std::string> arguments = argv;
+    std::vector<std::string> environment = environment_with(settings);
+    std::vector<char*> argument_list = pointers(arguments);
+    std::vector<char*> environment_list = pointers(environment);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigmask(&attributes, &start_mask);
+    posix_spawnattr_setsigdefault(&attributes, &changed);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!directory.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    }
+
+    // No signal may slip between the last look at pending and the child
+    // being known to the handler.
+    Outcome outcome;
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &taken, &before);
+    pid_t pid = 0;
+    if (pending != 0) {
+        outcome.error = EINTR;
+    } else {
+        keys_to_child(true);
+        outcome.error = posix_spawn(&pid, argument_list[0], &actions, &attributes, argument_list.data(),
+                                    environment_list.data());
+        outcome.started = outcome.error == 0;
+        if (outcome.started) {
+            child = pid;
+        }
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+
+    if (outcome.started) {
+        wait_for_end(pid);
+        sigprocmask(SIG_BLOCK, &taken, nullptr);
+        child = 0;
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        if (WIFSIGNALED(wstatus)) {
+            outcome.signal = WTERMSIG(wstatus);
+        } else {
+            outcome.status = WEXITSTATUS(wstatus);
+        }
+    }
+    keys_to_child(false);
+    return outcome;
+}
+
+std::string find_program(const std::string& name)
+{
+    if (name.find('/') != std::string::npos) {
+        return name;
+    }
+    std::string path;
+    if (const char* setting = std::getenv("PATH"); setting != nullptr) {
+        path = setting;
+    } else {
+        path.resize(confstr(_CS_PATH, nullptr, 0));
+        confstr(_CS_PATH, path.data(), path.size());
+        path.resize(std::strlen(path.c_str()));
+    }
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = std::min(path.find(':', start), path.size());
+        std::string directory = path.substr(start, end - start);
+        std::string candidate = (directory.empty() ? "." : directory) + "/" + name;
+        if (is_executable_file(candidate)) {
+            return candidate;
+        }
+        if (end == path.size()) {
+            return "";
+        }
+        start = end + 1;
+    }
+}
+
+std::string own_directory()
+{
+    std::string path(256, '\0');
+    for (;;) {
+        ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+        if (length < 0) {
+            return "";
+        }
+        if (static_cast<std::size_t>(length) < path.size()) {
+            path.resize(static_cast<std::size_t>(length));
+            return path.substr(0, path.rfind('/'));
+        }
+        path.resize(path.size() * 2);
+    }
+}

@@ -1,0 +1,46 @@
+// The programs the play command starts, each run in the foreground as a
+// shell runs a command: with an argument vector, never through a shell,
+// and waited for.
+//
+// While a child runs, the keys that interrupt (Ctrl-C, Ctrl-\) are the
+// child's: the terminal sends their signals to it too, and the play command
+// ignores them, so a launcher that takes Ctrl-C as Ctrl-Break ends it
+// quietly. Any other signal that would end the play command is passed on
+// to the child, again and again until the child ends, and acted on once
+// it has, so that nothing the play command made outlives it. Children get every signal as the play
+// command found it when it started, SIGPIPE included.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Takes the signals; called once, first thing.
+void take_signals();
+
+// The signal that should end the play command, once it has tidied up; 0
+// while there is none.
+int pending_signal();
+
+// Ends the process by the signal, as if it had never been caught.
+[[noreturn]] void end_by_signal(int signal);
+
+struct Outcome {
+    bool started = false;  // false: error says why (an errno value)
+    int error = 0;
+    int status = 0;        // the exit status, when it ended by itself
+    int signal = 0;        // or the signal that ended it
+};
+
+// Runs argv[0], an executable's path, with the arguments after it, in
+// directory (empty: ours), with the settings ("NAME=value") on top of our
+// environment. Nothing is started once a signal is pending.
+Outcome run_program(const std::vector<std::string>& argv, const std::string& directory = "",
+                    const std::vector<std::string>& settings = {});
+
+// The executable a command name stands for, as a shell finds it: a name
+// with a slash as it is, any other on PATH (the system's default path when
+// PATH is unset). Empty when there is none.
+std::string find_program(const std::string& name);
+
+// The directory that holds the running executable.
+std::string own_directory();

@@ -1,0 +1,332 @@
+// The play command on a real terminal with the real launcher and the real
+// DOSBox, headless, running the demo's DOS programs: the installer makes
+// C:\GAMES\BRUMVEL, copies the game there and leaves the record; the game
+// writes C:\PLAYED.TXT with its directory and its command tail.
+//
+// Each test has a scratch directory of its own for everything: the drive
+// table's prefix, HOME (which must stay empty: DOSBox may not write
+// ~/.dosbox) and TMPDIR (which must be empty again at the end: the private
+// directories are removed).
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host_files.h"
+#include "pty_session.h"
+#include "pty_terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto RUN_WAIT = 60s;  // two DOSBox runs take under 2 s; a loaded machine may take longer
+
+const std::string installed_marker = "C:\\GAMES\\BRUMVEL\r\n\r\n";
+
+std::string read(const fs::path& path) { return read_host_file(path.string()); }
+
+void write(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    write_host_file(path.string(), bytes);
+}
+
+bool on_path(const std::string& program)
+{
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class PlayCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!on_path("dosbox")) {
+            GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+        }
+        char name[] = "/tmp/brumvel-play-test-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        root = fs::canonical(name);
+        for (const char* directory : {"prefix/dosdevices", "home", "tmp"}) {
+            fs::create_directories(root / directory);
+        }
+        use_distribution(root / "dist");
+        use_drive_c("drive_c");
+    }
+
+    void TearDown() override
+    {
+        if (root.empty()) {
+            return;
+        }
+        EXPECT_TRUE(fs::is_empty(root / "home")) << "something was written into HOME";
+        EXPECT_TRUE(fs::is_empty(root / "tmp")) << "a private directory was left behind";
+        fs::remove_all(root);
+    }
+
+    // The demo's distribution directory, copied to where.
+    void use_distribution(const fs::path& where)
+    {
+        fs::create_directories(where);
+        for (const auto& entry : fs::directory_iterator(DEMO_DIRECTORY)) {
+            fs::copy_file(entry.path(), where / entry.path().filename(), fs::copy_options::overwrite_existing);
+        }
+        distribution = where;
+    }
+
+    // Drive C: a link in the table to a directory of that name.
+    void use_drive_c(const std::string& name)
+    {
+        drive_c = root / name;
+        fs::create_directories(drive_c);
+        fs::remove(root / "prefix/dosdevices/c:");
+        fs::create_directory_symlink(drive_c, root / "prefix/dosdevices/c:");
+    }
+
+    void install_by_hand(const std::string& record)
+    {
+        std::string bytes = record;
+        bytes.resize(67, '\0');
+        write(drive_c / "BRUMVEL.DIR", bytes);
+    }
+
+    std::vector<std::string> environment() const
+    {
+        std::vector<std::string> settings = {
+            "HOME=" + (root / "home").string(), "WINEPREFIX=" + (root / "prefix").string(),
+            "TMPDIR=" + (root / "tmp").string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+            std::string("BRUMVEL_LAUNCHER=") + BRUMVEL_BINARY};
+        settings.insert(settings.end(), extra_environment.begin(), extra_environment.end());
+        return settings;
+    }
+
+    PtyTerminal& start(const std::string& program = PLAY_BINARY)
+    {
+        terminal = std::make_unique<PtyTerminal>(
+            PtyTerminal::Options{80, 25, "xterm-256color", "C.UTF-8", distribution.string(), environment()});
+        terminal->start({program});
+        return *terminal;
+    }
+
+    // Started, the menu shown, the keys typed; the status it ended with.
+    int run_with_keys(const std::string& keys)
+    {
+        PtyTerminal& t = start();
+        EXPECT_TRUE(t.wait_for_text(7, "[I] Install & Play")) << t.screen_text();
+        t.send(keys);
+        return t.wait_exit(RUN_WAIT);
+    }
+
+    std::string played() const { return read(drive_c / "PLAYED.TXT"); }
+
+    fs::path root, distribution, drive_c;
+    std::vector<std::string> extra_environment;
+    std::unique_ptr<PtyTerminal> terminal;
+};
+
+// The whole cycle, with drive C's host directory named in ways that no
+// word splitting or quoting may touch.
+class PlayCycle : public PlayCommand, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlayCycle, InstallsThenPlaysAndNextTimeGoesStraightIntoTheGame)
+{
+    use_drive_c(GetParam());
+    EXPECT_EQ(run_with_keys("I"), 0) << terminal->screen_text();
+    EXPECT_TRUE(session::terminal_given_back(*terminal));
+    EXPECT_EQ(read(drive_c / "GAMES/BRUMVEL/GAME.COM"), read(distribution / "GAME.COM"));
+    std::string record = "C:\\GAMES\\BRUMVEL";
+    record.resize(67, '\0');
+    EXPECT_EQ(read(drive_c / "BRUMVEL.DIR"), record);
+    EXPECT_EQ(played(), installed_marker);
+
+    fs::remove(drive_c / "PLAYED.TXT");
+    PtyTerminal& t = start();
+    EXPECT_EQ(t.wait_exit(RUN_WAIT), 0) << t.screen_text();
+    EXPECT_FALSE(t.output().find("\x1b[?1049h") != std::string::npos) << "the menu was shown";
+    EXPECT_EQ(played(), installed_marker);
+}
+
+INSTANTIATE_TEST_SUITE_P(DriveC, PlayCycle,
+                         ::testing::Values("drive_c", "drive c", "dr\xC3\xAEve \xE9", "it's \"c\" $HOME *"));
+
+// The game without an installation runs in the distribution directory: on
+// its own drive when DOSBox can reach it there, else on a letter of its own.
+TEST_F(PlayCommand, WithoutSoundInTheDistributionDirectory)
+{
+    struct Case {
+        std::string where;  // below the scratch directory
+        std::string directory;
+    } cases[] = {
+        {"dist", "D:\\"},
+        {"drive_c/CD/BRUMVEL", "C:\\CD\\BRUMVEL"},
+        {"drive_c/Brumvel CD", "D:\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        use_distribution(root / c.where);
+        EXPECT_EQ(run_with_keys("P"), 0) << terminal->screen_text();
+        EXPECT_EQ(played(), c.directory + "\r\n nosound\r\n");
+    }
+}
+
+// Ways out that never start DOSBox: the launcher's own, with its message
+// left on the screen, and Ctrl-C, which is the launcher's Ctrl-Break and
+// not the play command's.
+TEST_F(PlayCommand, EndsAsTheLauncherEnds)
+{
+    fs::remove(distribution / "readme.txt");
+    struct Case {
+        std::string keys;
+        int status;
+        std::string screen;
+    } cases[] = {
+        {"E", 0, ""},
+        {"\x03", 0, ""},
+        {"R", 7, "  ERROR Opening <README.TXT>!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        EXPECT_EQ(run_with_keys(c.keys), c.status);
+        if (!c.screen.empty()) {
+            EXPECT_NE(terminal->screen_text().find(c.screen), std::string::npos) << terminal->screen_text();
+        }
+        EXPECT_TRUE(session::terminal_given_back(*terminal));
+        EXPECT_FALSE(fs::exists(drive_c / "PLAYED.TXT"));
+    }
+}
+
+TEST_F(PlayCommand, RefusesToStartWithoutWhatItNeeds)
+{
+    struct Case {
+        std::string settings;  // empty: none
+        std::string path;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"install = INSTALL.COM\ngame = GAME.COM\n", "/nonexistent", 127,
+         "brumvel-play: dosbox is not on PATH: install the Debian package dosbox"},
+        {"emulator = wine\ninstall = I\ngame = G\n", "/nonexistent", 127,
+         "brumvel-play: wine is not on PATH: install the Debian package wine"},
+        {"install = INSTALL.COM\ngame GAME.COM\n", "/usr/bin:/bin", 1,
+         "brumvel-play: brumvel-play.conf:2: not a \"key = value\" line"},
+        {"", "/usr/bin:/bin", 1,
+         "brumvel-play: no brumvel-play.conf here: start brumvel-play in the game's distribution directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        fs::remove(distribution / "brumvel-play.conf");
+        if (!c.settings.empty()) {
+            write(distribution / "brumvel-play.conf", c.settings);
+        }
+        extra_environment = {"PATH=" + c.path};
+        PtyTerminal& t = start();
+        EXPECT_EQ(t.wait_exit(), c.status);
+        EXPECT_EQ(t.output(), c.message + "\r\n");
+        EXPECT_TRUE(session::terminal_given_back(t));
+    }
+}
+
+TEST_F(PlayCommand, AGameDirectoryDosboxCannotReachIsNamed)
+{
+    fs::create_directories(drive_c / "My Games");
+    install_by_hand("C:\\My Games");
+    PtyTerminal& t = start();
+    EXPECT_EQ(t.wait_exit(), 1);
+    EXPECT_NE(t.output().find("\r\nbrumvel-play: DOSBox cannot reach the game's directory C:\\My Games: "
+                              "\"My Games\" is not a DOS name\r\n"),
+              std::string::npos)
+        << t.output();
+}
+
+// A signal that ends the play command while DOSBox runs ends DOSBox first,
+// and the private directory goes with it (TearDown looks).
+TEST_F(PlayCommand, ASignalEndsDosboxAndLeavesNothingBehind)
+{
+    write(distribution / "brumvel-play.conf", "install = INSTALL.COM\ngame = PAUSE\n");  // waits for a key
+    fs::create_directories(drive_c / "GAMES/BRUMVEL");
+    install_by_hand("C:\\GAMES\\BRUMVEL");
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        PtyTerminal& t = start();
+        ASSERT_TRUE(t.wait_for([](const PtyTerminal& p) { return p.output().find("CONFIG:Loading") != std::string::npos; },
+                               RUN_WAIT))
+            << t.screen_text();
+        EXPECT_FALSE(fs::is_empty(root / "tmp"));
+        t.kill(signal);
+        EXPECT_EQ(t.wait_exit(RUN_WAIT), 128 + signal);
+    }
+}
+
+TEST_F(PlayCommand, FindsTheLauncherBesideItself)
+{
+    fs::create_directories(root / "bin");
+    fs::copy_file(PLAY_BINARY, root / "bin/brumvel-play");
+    write(root / "bin/brumvel", "#!/bin/sh\necho launcher beside >&2\nexit 0\n");
+    fs::permissions(root / "bin/brumvel", fs::perms::owner_all);
+    extra_environment = {"BRUMVEL_LAUNCHER="};
+    PtyTerminal& t = start((root / "bin/brumvel-play").string());
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.row_text(0), "launcher beside");
+}
+
+// The Wine route, with a stand-in for wine that writes down where it ran,
+// with which prefix and which words, and plays the installer's part.
+TEST_F(PlayCommand, WineRunsTheCommandsOnTheLaunchersPrefix)
+{
+    write(root / "bin/wine", "#!/bin/sh\n"
+                             "printf '%s|' \"$(pwd -P)\" \"$WINEPREFIX\" \"$@\" >> \"$WINE_LOG\"\n"
+                             "echo >> \"$WINE_LOG\"\n"
+                             "[ \"$1\" = GAME.EXE ] && exit 4\n"
+                             "mkdir -p \"$WINEPREFIX/dosdevices/c:/GAMES/BRUMVEL\"\n"
+                             "printf 'C:\\\\GAMES\\\\BRUMVEL\\0' > \"$WINEPREFIX/dosdevices/c:/BRUMVEL.DIR\"\n"
+                             "truncate -s 67 \"$WINEPREFIX/dosdevices/c:/BRUMVEL.DIR\"\n");
+    fs::permissions(root / "bin/wine", fs::perms::owner_all);
+    write(distribution / "brumvel-play.conf", "emulator = wine\ninstall = SETUP.EXE /S\n"
+                                              "game = GAME.EXE \"two words\"\nnosound = -silent\n");
+    extra_environment = {"PATH=" + (root / "bin").string() + ":/usr/bin:/bin",
+                         "WINE_LOG=" + (root / "wine.log").string()};
+    const std::string prefix = (root / "prefix").string();
+    const std::string here = distribution.string() + "|" + prefix + "|";
+    struct Case {
+        std::string keys;
+        std::string log;
+    } cases[] = {
+        {"P", here + "GAME.EXE|two words|-silent|\n"},
+        {"I", here + "SETUP.EXE|/S|\n" + (drive_c / "GAMES/BRUMVEL").string() + "|" + prefix + "|GAME.EXE|two words|\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        fs::remove(root / "wine.log");
+        EXPECT_EQ(run_with_keys(c.keys), 4);  // the game's own status
+        EXPECT_EQ(read(root / "wine.log"), c.log);
+    }
+}
+
+// With the real Wine, where it is installed: the game runs in the recorded
+// directory of the prefix's drive C.
+TEST_F(PlayCommand, RealWinePlaysInTheRecordedDirectory)
+{
+    if (!on_path("wine")) {
+        GTEST_SKIP() << "wine is not installed";
+    }
+    write(distribution / "brumvel-play.conf", "emulator = wine\ninstall = cmd /c exit\n"
+                                              "game = cmd /c cd > C:\\PLAYED.TXT\n");
+    fs::create_directories(drive_c / "GAMES/BRUMVEL");
+    install_by_hand("C:\\GAMES\\BRUMVEL");
+    PtyTerminal& t = start();
+    EXPECT_EQ(t.wait_exit(300s), 0) << t.screen_text();
+    EXPECT_EQ(played(), "C:\\GAMES\\BRUMVEL\r\n");
+    for (const char* directory : {"home", "tmp"}) {  // Wine's own files
+        fs::remove_all(root / directory);
+        fs::create_directory(root / directory);
+    }
+}
+
+} // namespace
