@@ -1,8 +1,9 @@
 // Faults met during a whole session on the headless console: every
 // allocation failing in turn, a readme larger than the memory the process
-// may use, a file that shrinks while the viewer loads it, and standard
-// output or error closed or full. Every run must end with its status, its
-// message and nothing else, and with the screen given back.
+// may use or than its memory file can count, a file that shrinks while the
+// viewer loads it, and standard output or error closed or full. Every run
+// must end with its status, its message and nothing else, and with the
+// screen given back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,6 +117,22 @@ TEST(AllocationFailure, AReadmeLargerThanTheProcessMayUse)
     EXPECT_EQ(run.out, title_line);
     // Loading fails when it opens a block, or the node that holds one.
     EXPECT_TRUE(run.err == out_of_memory("275 memfile") || run.err == out_of_memory("88 dllist")) << run.err;
+    EXPECT_TRUE(screen_given_back(run));
+}
+
+// Four gibibytes and ten bytes, sparse on disk: more than the memory file
+// counts in 32 bits, so it fails as memory would, and quickly; never a
+// cut file of 10 bytes.
+TEST(AllocationFailure, AReadmeLargerThanTheMemoryFileCounts)
+{
+    LauncherRun run = run_session({R, ESC, E}, [] {
+        if (truncate("readme.txt", (4LL << 30) + 10) != 0) {
+            std::abort();
+        }
+    });
+    EXPECT_EQ(run.status, 7);
+    EXPECT_EQ(run.out, title_line);
+    EXPECT_EQ(run.err, out_of_memory("275 memfile"));
     EXPECT_TRUE(screen_given_back(run));
 }
 
