@@ -19,7 +19,7 @@ std::string drive_table_prefix()
 std::string drive_table_entry(const std::string& prefix, char letter)
 {
     char entry[] = "/dosdevices/c:";
-    entry[12] = static_cast<char>(drive_upper(letter) - 'A' + 'a');
+    entry[12] = static_cast<char>(ascii_upper(letter) - 'A' + 'a');
     return prefix + entry;
 }
 
@@ -31,7 +31,7 @@ std::string drive_table_letters(const std::string& prefix)
     if (table != nullptr) {
         while (const dirent* entry = readdir(table)) {
             if (is_drive_letter(entry->d_name[0]) && entry->d_name[1] == ':' && entry->d_name[2] == '\0') {
-                present[drive_upper(entry->d_name[0]) - 'A'] = true;
+                present[ascii_upper(entry->d_name[0]) - 'A'] = true;
             }
         }
         closedir(table);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "file.h"
+
 class InTempDirectory : public ::testing::Test {
 protected:
     // Digits only: the classes open names upper-cased, and DOS names match
@@ -51,4 +53,13 @@ inline std::string upper(std::string text)
         }
     }
     return text;
+}
+
+// A File on a host stream that the DOS services would not open (a device,
+// a FIFO): the checks of File hold for any stream.
+inline void open_on_host(File& file, const char* name, const char* mode)
+{
+    file.set_name(name);
+    file.stream = std::fopen(name, mode);
+    ASSERT_NE(file.stream, nullptr) << name;
 }
