@@ -1,7 +1,8 @@
 // The faults of a session on the real program in a pseudo-terminal: every
 // allocation failing in turn, a readme larger than the memory the process
-// may use, and standard output or error closed or full. Each run ends with
-// its status and message, and the terminal is given back.
+// may use, and standard output or error closed, full, or a pipe that no
+// one reads. Each run ends with its status and message, and the terminal
+// is given back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -81,13 +82,17 @@ TEST(MemoryLimit, AReadmeLargerThanTheProcessMayUse)
 
 TEST(Streams, ClosedOrFullOutputChangesNoStatus)
 {
+    // A reader gone before the program writes its title line, as in
+    // `brumvel | true`, but certainly gone.
+    const std::string gone_reader = "exec > >(exit 0); wait $!; ";
     struct Case {
-        const char* redirection;
+        std::string redirection;
         const char* keys;  // after the menu came
         int status;
     } cases[] = {
         {">&-", "E", 0}, {">/dev/full", "E", 0}, {"2>&-", "E", 0}, {"2>/dev/full", "E", 0},
         {">&-", "I", 1}, {">/dev/full", "P", 2}, {"2>&-", "R", 7}, {"2>/dev/full", "R", 7},
+        {gone_reader, "E", 0}, {gone_reader, "I", 1}, {gone_reader, "R", 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.redirection << ", " << c.keys);
@@ -96,7 +101,8 @@ TEST(Streams, ClosedOrFullOutputChangesNoStatus)
             std::filesystem::remove(directory.path / "readme.txt");
         }
         PtyTerminal terminal(session::options_in(directory));
-        terminal.start({"/bin/sh", "-c", std::string("exec \"$0\" ") + c.redirection, BRUMVEL_BINARY});
+        std::string line = c.redirection == gone_reader ? gone_reader + "exec \"$0\"" : "exec \"$0\" " + c.redirection;
+        terminal.start({"/bin/bash", "-c", line, BRUMVEL_BINARY});
         ASSERT_TRUE(session::wait_for_screen(terminal, session::steps[0], PtyTerminal::WAIT));
         terminal.send(c.keys);
         EXPECT_EQ(terminal.wait_exit(), c.status);
