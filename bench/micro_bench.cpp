@@ -11,17 +11,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "headless/headless_console.h"
+#include "headless_console.h"
 #include "install.h"
 #include "memfile.h"
 #include "pc.h"
 #include "screen.h"
 #include "screen_writer.h"
 #include "window.h"
-
-// From ncurses' term.h, whose macros (columns, lines, scroll and the like)
-// would clash with the launcher's names.
-extern "C" int setupterm(const char* type, int fd, int* error);
 
 namespace {
 
@@ -206,13 +202,13 @@ public:
     Presentation()
     {
         sink_ = open("/dev/null", O_WRONLY);
-        int error = 0;
-        setupterm("xterm-256color", sink_, &error);
-        std::array<ScreenWriter::Glyph, 256> glyphs;
+        caps_.load("xterm-256color", sink_);
+        ScreenWriter::Glyphs glyphs;
         for (int b = 0; b < 256; ++b) {
-            glyphs[b] = {std::string(1, b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '#'), false};
+            glyphs[b].bytes[0] = b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '#';
+            glyphs[b].size = 1;
         }
-        writer_.setup(16, glyphs, false);
+        writer_.setup(sink_, caps_, glyphs);
         std::mt19937 random(3);
         for (auto& cell : text_) {
             cell = static_cast<std::uint16_t>(0x1F00 | std::uniform_int_distribution<int>(0x20, 0x7E)(random));
@@ -225,11 +221,13 @@ public:
     // Shows the 80x25 window of the text that starts at line first.
     void show(int first)
     {
-        writer_.update(sink_, text_.data() + first * 80, 80, 80, 25, 80, 25, 0, 0, false);
+        DisplayView frame = {text_.data() + first * 80, 80, 25, 0, 0, false, DEFAULT_VIDEO_MODE};
+        writer_.update(frame, 80, 25);
     }
 
 private:
     int sink_ = -1;
+    TerminalCaps caps_;
     ScreenWriter writer_;
     std::array<std::uint16_t, 80 * 200> text_{};
 };

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <new>
 
+#include "bios_keys.h"
 #include "break_guard.h"
 #include "dos.h"
 #include "keyboard.h"
 #include "memfile.h"
+#include "pc.h"
 #include "screen.h"
 
 Window* g_main_window = nullptr;
@@ -26,8 +28,17 @@ const char g_menu_entries[5][MENU_ENTRY_SIZE] = {
     "[E] Exit.",
 };
 
+namespace {
+
+// What the emulated PC cannot do ends the run as the program's own
+// failures do.
+void platform_failure(const char* message) { fatal_error("%s", message); }
+
+} // namespace
+
 int main()
 {
+    pc_set_failure_handler(platform_failure);
     setbuf(stdout, nullptr);
     std::printf("\n%s\n", g_title);
     install_break_guard();
@@ -265,21 +276,21 @@ void view_text_file(const char* name)
         }
         int move;
         switch (read_key()) {
-        case 0x011B:
+        case KEY_ESC:
             done = true;
             continue;
-        case 0x4800:
-        case 0x48E0:
+        case KEY_PAD_UP:
+        case KEY_UP:
             move = -1;
             break;
-        case 0x5000:
-        case 0x50E0:
+        case KEY_PAD_DOWN:
+        case KEY_DOWN:
             move = 1;
             break;
-        case 0x49E0:
+        case KEY_PAGE_UP:
             move = -window->inner_height;
             break;
-        case 0x51E0:
+        case KEY_PAGE_DOWN:
             move = window->inner_height;
             break;
         default:

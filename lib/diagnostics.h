@@ -11,7 +11,9 @@
     __attribute__((format(printf, 1, 2)));
 
 // Returns when pointer is not null; otherwise reports "Not enough memory
-// «line module»" through fatal_error.
+// «line module»" through fatal_error. Callers pass fixed numbers, not
+// __LINE__: line and module are part of the message that scripts and
+// users see, and stay the same whatever becomes of the source file.
 void check_alloc(const void* pointer, std::uint32_t line, const char* module);
 
 [[noreturn]] void report_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));

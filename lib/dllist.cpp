@@ -35,6 +35,7 @@ void DLList::clear()
 void DLList::append(void* data_)
 {
     auto* node = new (std::nothrow) DLNode;
+    // The message's fixed numbers: one for a list's first node, one for the rest.
     check_alloc(node, head_node == nullptr ? 76 : 88, "dllist");
     node->next = nullptr;
     node->prev = tail_node;

@@ -22,7 +22,8 @@ std::uint32_t block_room(const MemFile& file) { return file.block_size - block_o
 
 // Copies n bytes, never more than block_room, to the position and moves past
 // them. Filling the last block opens the next one, so that the position
-// always has a block to stand in; line reports where that block is allocated.
+// always has a block to stand in; line is the fixed number its failure
+// message names, that of the write or the copy that opened it.
 void store_chunk(MemFile& file, const char* source, std::uint32_t n, std::uint32_t line)
 {
     std::uint32_t offset = block_offset(file);

@@ -27,6 +27,10 @@ public:
     // The program has given the display back (pc_release_display).
     virtual void release() = 0;
 
+    // The platform has met a failure (pc_fail): give the host display back
+    // at once, show nothing more, and never touch it again.
+    virtual void abandon() = 0;
+
     // Ends a pending wait_for_input. Called from signal handlers, so it may
     // only do what is async-signal-safe.
     virtual void wake() = 0;

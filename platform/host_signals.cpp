@@ -35,8 +35,12 @@ void on_ending_signal(int signal)
 
 void take(int signal)
 {
+    // Only a signal's default action is replaced: one that was ignored
+    // stays ignored, and a handler that a host of ours installed (a test
+    // runner's alarm, say) stays its own.
     struct sigaction previous;
-    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+    if (sigaction(signal, nullptr, &previous) != 0 || (previous.sa_flags & SA_SIGINFO) ||
+        previous.sa_handler != SIG_DFL) {
         return;
     }
     struct sigaction ours {};

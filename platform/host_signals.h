@@ -2,7 +2,8 @@
 // machine catches each one that was not ignored when the process started,
 // so that what the platform changed on the host is put back first; the
 // signal then ends the process as it would have without us, and the shell
-// sees 128 + its number. A signal that was ignored stays ignored.
+// sees 128 + its number. A signal that was ignored stays ignored, and one
+// that already had a handler keeps it.
 //
 // SIGINT is not among them: it is the Ctrl-Break key (dos.h). SIGPIPE is
 // ignored while the machine runs: standard output carries messages only,

@@ -1,9 +1,14 @@
 #include "pc.h"
 
 #include <algorithm>
+#include <bit>
 #include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <malloc.h>
+#include <exception>
+#include <iterator>
 
 #include "console.h"
 #include "dos.h"
@@ -12,9 +17,14 @@
 namespace {
 
 // The two regions of the 1 MiB address space that the program touches.
+// Video memory is kept as cells, so that consoles read it in place; as on
+// the PC, a cell's character byte comes first.
+static_assert(std::endian::native == std::endian::little, "cells are stored as the PC stores them");
 std::uint8_t bios_data_area[0x100];
-alignas(16) std::uint8_t video_memory[VIDEO_MEMORY_SIZE];
+std::uint16_t video_cells[VIDEO_MEMORY_SIZE / 2];
+std::uint8_t* const video_memory = reinterpret_cast<std::uint8_t*>(video_cells);
 Console* console;
+FailureHandler failure_handler;
 
 constexpr std::uint32_t BDA_START = 0x400;
 constexpr std::uint16_t BUFFER_START = 0x1E;
@@ -97,20 +107,25 @@ TextMode pc_fit_text_mode(int columns, int rows)
     return {columns, rows};
 }
 
+namespace {
+
+// The last resort of the platform's own code, which allocates as C++ does:
+// an exception that escaped, or one that could not even be made because
+// memory ran out, as happens when very little is left.
+[[noreturn]] void on_terminate()
+{
+    pc_fail("Not enough memory");
+}
+
+} // namespace
+
 void pc_power_on(Console& new_console)
 {
-    // Freed small blocks go straight back to the heap rather than into fast
-    // bins: the viewer frees a string and a node per line when it closes,
-    // and millions of them left in the bins would all be merged at the next
-    // large allocation, a tenth of a second after Esc on a 64 MiB file.
-    mallopt(M_MXFAST, 0);
     host_signals_take();
+    std::set_terminate(on_terminate);
     console = &new_console;
     std::memset(bios_data_area, 0, sizeof bios_data_area);
-    for (std::size_t i = 0; i < sizeof video_memory; i += 2) {
-        video_memory[i] = ' ';
-        video_memory[i + 1] = 0x07;
-    }
+    std::fill(std::begin(video_cells), std::end(video_cells), 0x0720);
     TextMode size = console->display_size();
     TextMode mode = pc_fit_text_mode(size.columns, size.rows);
     pc_poke8(BDA_VIDEO_MODE, DEFAULT_VIDEO_MODE);
@@ -122,6 +137,18 @@ void pc_power_on(Console& new_console)
 }
 
 Console& pc_console() { return *console; }
+
+DisplayView pc_display()
+{
+    std::uint32_t slot = bda_cursor_slot(pc_peek8(BDA_ACTIVE_PAGE));
+    return {video_cells,
+            pc_columns(),
+            pc_rows(),
+            pc_peek8(slot),
+            pc_peek8(slot + 1),
+            !(pc_peek16(BDA_CURSOR_SHAPE) & CURSOR_HIDDEN),
+            pc_peek8(BDA_VIDEO_MODE)};
+}
 
 std::uint8_t* pc_linear(std::uint32_t address)
 {
@@ -171,7 +198,7 @@ void bios_set_cursor_shape(std::uint16_t shape) { pc_poke16(BDA_CURSOR_SHAPE, sh
 
 void bios_set_cursor_position(std::uint8_t page, std::uint8_t row, std::uint8_t column)
 {
-    std::uint32_t slot = BDA_CURSOR_POSITIONS + 2u * (page & 7);
+    std::uint32_t slot = bda_cursor_slot(page);
     pc_poke8(slot, column);
     pc_poke8(slot + 1, row);
 }
@@ -218,6 +245,27 @@ bool pc_keyboard_empty()
 }
 
 void pc_release_display() { console->release(); }
+
+void pc_set_failure_handler(FailureHandler handler) { failure_handler = handler; }
+
+void pc_fail(const char* format, ...)
+{
+    static char message[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    // The console first, so that whatever the handler shows reaches a
+    // terminal in its own modes, and the console is not used again.
+    if (console != nullptr) {
+        console->abandon();
+    }
+    if (failure_handler != nullptr) {
+        failure_handler(message);
+    }
+    std::fprintf(stderr, "%s\n", message);
+    std::exit(EXIT_FAILURE);
+}
 
 void pc_ctrl_break()
 {

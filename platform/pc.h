@@ -18,6 +18,8 @@ constexpr std::uint32_t BDA_CURSOR_POSITIONS = 0x450; // 8 pages of (column, row
 constexpr std::uint32_t BDA_CURSOR_SHAPE = 0x460;    // word: start line high, end line low
 constexpr std::uint32_t BDA_ACTIVE_PAGE = 0x462;     // byte
 constexpr std::uint32_t BDA_LAST_ROW = 0x484;        // byte: rows - 1
+// The (column, row) byte pair of a page's cursor; the BIOS keeps eight.
+constexpr std::uint32_t bda_cursor_slot(std::uint8_t page) { return BDA_CURSOR_POSITIONS + 2u * (page & 7); }
 constexpr std::uint32_t VIDEO_MEMORY = 0xB8000;
 constexpr std::uint32_t VIDEO_MEMORY_SIZE = 0x10000; // everything a 16-bit offset reaches
 
@@ -39,6 +41,23 @@ struct TextMode {
 // The mode the adapter takes for a display of the given size: the size
 // itself, cut to what the BIOS fields and video memory can describe.
 TextMode pc_fit_text_mode(int columns, int rows);
+
+// The emulated display as a console shows it: the cells of the text mode
+// from the start of video memory, row after row, and the cursor of the
+// active page. It reads video memory in place, valid until the program
+// runs again.
+struct DisplayView {
+    const std::uint16_t* cells;  // character | attribute << 8
+    int columns;
+    int rows;
+    int cursor_column;
+    int cursor_row;
+    bool cursor_visible;  // the cursor shape does not hide it
+    std::uint8_t mode;
+
+    std::uint16_t cell(int column, int row) const { return cells[row * columns + column]; }
+};
+DisplayView pc_display();
 
 // Resets the machine as at power-on: blank screen in attribute 0x07, cursor
 // home, empty keyboard buffer, default Ctrl-Break vector, and a text mode
@@ -90,3 +109,12 @@ void pc_ctrl_break();
 // The program gives the display back for good: the console shows the
 // restored screen one last time and returns the host terminal to line output.
 void pc_release_display();
+
+// What the platform cannot do (no terminal to show the screen on, the
+// terminal lost, no memory for the screen) it reports through the failure
+// handler that the program's start-up registers, once the console has given
+// the host terminal back. The handler does not return. Without one, the
+// message goes to standard error and the process ends unsuccessfully.
+using FailureHandler = void (*)(const char* message);
+void pc_set_failure_handler(FailureHandler handler);
+[[noreturn]] void pc_fail(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -88,8 +88,8 @@ void screen_init(std::uint8_t mode)
     g_screen.last_row = pc_peek8(BDA_LAST_ROW);
     g_screen.columns = pc_peek16(BDA_COLUMNS);
     g_screen.page = pc_peek8(BDA_ACTIVE_PAGE);
-    g_screen.cursor_column = pc_peek8(BDA_CURSOR_POSITIONS + 2u * g_screen.page);
-    g_screen.cursor_row = pc_peek8(BDA_CURSOR_POSITIONS + 2u * g_screen.page + 1);
+    g_screen.cursor_column = pc_peek8(bda_cursor_slot(g_screen.page));
+    g_screen.cursor_row = pc_peek8(bda_cursor_slot(g_screen.page) + 1);
     g_screen.cursor_shape = pc_peek16(BDA_CURSOR_SHAPE);
     g_screen.attribute = cell_at(offset_of(g_screen.cursor_column, g_screen.cursor_row))[1];
 }

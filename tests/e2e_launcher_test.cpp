@@ -1,5 +1,6 @@
 // The launcher on a real terminal: the screen it shows, and the terminal
 // as it is left after every way out.
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -34,7 +35,7 @@ std::string repeat(const std::string& text, int times)
     return repeated;
 }
 
-// The screens as they are once drawn to the end: ncurses draws from the
+// The screens as they are once drawn to the end: frames are drawn from the
 // top, so the bottom-right cell comes last.
 bool menu_shown(const PtyTerminal& t)
 {
@@ -132,6 +133,7 @@ protected:
         EXPECT_EQ(cursor.column, 0);
         EXPECT_EQ(cursor.row, 2 + static_cast<int>(message.size()));
         EXPECT_TRUE(t.modes_as_found());
+        EXPECT_EQ(t.modes_left_set(), "");
     }
 
     std::string directory;
@@ -240,16 +242,112 @@ TEST_F(LauncherOnATerminal, EveryExitGivesTheTerminalBack)
     }
 }
 
-// Best effort on a crash, which here is only a signal from outside: the
-// terminal is given back all the same.
-TEST_F(LauncherOnATerminal, ACrashGivesTheTerminalBack)
+// Every signal whose default action ends a process, the crashes among them,
+// gives the terminal back, from the menu and from the viewer, and then ends
+// the process as it would have. A closed pipe ends nothing.
+TEST_F(LauncherOnATerminal, EverySignalThatEndsTheProcessGivesTheTerminalBack)
 {
-    // A sanitizer would report the signal after us, and end with a status of
-    // its own.
-    extra_environment = {"ASAN_OPTIONS=handle_segv=0"};
+    // A sanitizer would report a crash signal after us, and end with a
+    // status of its own.
+    extra_environment = {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0"};
+    const int signals[] = {SIGHUP,  SIGQUIT,   SIGTERM, SIGUSR1,   SIGUSR2, SIGALRM,  SIGVTALRM, SIGPROF,
+                           SIGXCPU, SIGXFSZ,   SIGTRAP, SIGSYS,    SIGIO,   SIGPWR,   SIGSTKFLT, SIGRTMIN,
+                           SIGRTMAX, SIGSEGV,  SIGABRT, SIGBUS,    SIGFPE,  SIGILL,   SIGPIPE};
+    for (int signal : signals) {
+        for (bool in_viewer : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "signal " << signal << (in_viewer ? " in the viewer" : " at the menu"));
+            PtyTerminal& t = start_menu();
+            if (in_viewer) {
+                t.send("r");
+                ASSERT_TRUE(t.wait_for(viewer_shown));
+            }
+            t.kill(signal);
+            if (signal == SIGPIPE) {
+                t.send(in_viewer ? "\x1b" : "");
+                ASSERT_TRUE(t.wait_for(menu_shown));
+                t.send("e");
+                expect_given_back(t, 0, {});
+            } else {
+                expect_given_back(t, 128 + signal, {});
+            }
+        }
+    }
+}
+
+// A signal that was ignored when the launcher started stays ignored.
+TEST_F(LauncherOnATerminal, AnIgnoredSignalStaysIgnored)
+{
+    terminal = std::make_unique<PtyTerminal>(
+        PtyTerminal::Options{80, 25, "xterm-256color", "C.UTF-8", directory, environment()});
+    terminal->start({"/bin/sh", "-c", "trap '' USR1 TERM && exec \"$0\"", BRUMVEL_BINARY});
+    PtyTerminal& t = *terminal;
+    ASSERT_TRUE(t.wait_for(menu_shown));
+    t.kill(SIGUSR1);
+    t.kill(SIGTERM);
+    t.send("r");
+    ASSERT_TRUE(t.wait_for(viewer_shown));
+    t.send("\x1b");
+    ASSERT_TRUE(t.wait_for(menu_shown));
+    t.send("e");
+    expect_given_back(t, 0, {});
+}
+
+// A terminating signal acts at once, even while a large file loads.
+TEST_F(LauncherOnATerminal, ASignalDuringALongLoadActsAtOnce)
+{
+    ASSERT_EQ(truncate((directory + "/readme.txt").c_str(), 1L << 30), 0);  // a sparse gibibyte
     PtyTerminal& t = start_menu();
-    t.kill(SIGSEGV);
-    expect_given_back(t, 128 + SIGSEGV, {});
+    t.send("r");
+    t.wait_for([](const PtyTerminal&) { return false; }, std::chrono::milliseconds(100));
+    auto sent = std::chrono::steady_clock::now();
+    t.kill(SIGTERM);
+    int status = t.wait_exit();
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    EXPECT_EQ(status, 128 + SIGTERM);
+    // Generous for a loaded machine and the sanitizers; at rest it is a few
+    // milliseconds.
+    EXPECT_LT(took.count(), 1000);
+    expect_given_back(t, 128 + SIGTERM, {});
+}
+
+// Ctrl-S and Ctrl-Q are keys like any other, not the terminal's flow
+// control: after Ctrl-S the screen still changes.
+TEST_F(LauncherOnATerminal, CtrlSFreezesNothing)
+{
+    write("readme.txt", "First line of the readme\n" + repeat("more\n", 40) + "last\n");
+    PtyTerminal& t = start_menu();
+    t.send("\x13r");
+    ASSERT_TRUE(t.wait_for(viewer_shown)) << t.screen_text();
+    t.send("\x13\x1b[6~");
+    EXPECT_TRUE(t.wait_for([](const PtyTerminal& s) { return s.row_text(1).find("more") != std::string::npos; }))
+        << t.screen_text();
+    t.send("\x11\x1b");
+    ASSERT_TRUE(t.wait_for(menu_shown));
+    t.send("\x13" "e");
+    expect_given_back(t, 0, {});
+}
+
+// Where the terminal has no alternate screen, giving it back leaves nothing
+// of the menu: the screen is cleared, and what the launcher writes at the
+// end starts at its top.
+TEST_F(LauncherOnATerminal, WithoutAnAlternateScreenNothingOfTheMenuStays)
+{
+    for (const char* type : {"linux", "vt100"}) {
+        SCOPED_TRACE(type);
+        for (bool failing : {false, true}) {
+            PtyTerminal& t = start(80, 25, "C.UTF-8", type);
+            ASSERT_TRUE(t.wait_for_text(15, "[E] Exit.")) << t.screen_text();
+            t.send(failing ? "b" : "e");
+            EXPECT_EQ(t.wait_exit(), failing ? 7 : 0);
+            std::string expected = failing ? "\n  ERROR Opening <BOOTDISK.TXT>!\n" : "";
+            expected += std::string(static_cast<std::size_t>(25 - (failing ? 2 : 0)), '\n');
+            EXPECT_EQ(t.screen_text(), expected);
+            EXPECT_EQ(t.cursor().row, failing ? 2 : 0);
+            EXPECT_EQ(t.cursor().column, 0);
+            EXPECT_TRUE(t.modes_as_found());
+            EXPECT_EQ(t.modes_left_set(), "");
+        }
+    }
 }
 
 // The runs that never show the screen leave the terminal untouched: not a
@@ -315,6 +413,23 @@ TEST_F(LauncherOnATerminal, AnyTerminalSize)
         EXPECT_EQ(t.wait_exit(), 0);
         EXPECT_TRUE(t.modes_as_found());
     }
+}
+
+// The largest window a terminal can report: the mode is the largest the
+// BIOS can describe, and nothing is sized by the window itself.
+TEST_F(LauncherOnATerminal, TheLargestWindowRuns)
+{
+    terminal = std::make_unique<PtyTerminal>(
+        PtyTerminal::Options{80, 25, "xterm-256color", "C.UTF-8", directory, environment()});
+    terminal->start({"/bin/sh", "-c", "stty rows 65535 cols 65535 && exec \"$0\"", BRUMVEL_BINARY});
+    PtyTerminal& t = *terminal;
+    // The emulator stays 80x25, and the 255x128 frames overrun it: what
+    // tells is what the program wrote.
+    ASSERT_TRUE(t.wait_for([](const PtyTerminal& s) { return s.output().find("[E] Exit.") != std::string::npos; }));
+    t.send("e");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.output().find("ERROR"), std::string::npos);
+    EXPECT_TRUE(t.modes_as_found());
 }
 
 // The mode stays what it was at start-up; the console shows what fits.

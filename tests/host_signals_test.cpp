@@ -10,9 +10,11 @@
 namespace {
 
 void report_undone() { child_report("undone"); }
+void report_own(int) { child_report("own"); }
 
 // Each signal that ends a process by default still ends it, after the
-// actions; one that was ignored at the start stays ignored.
+// actions; one that was ignored at the start stays ignored, and one that
+// had a handler keeps it.
 TEST(HostSignals, EndAsTheyWouldHaveAfterTheActions)
 {
     const int ending[] = {SIGHUP,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM, SIGPROF,
@@ -20,23 +22,20 @@ TEST(HostSignals, EndAsTheyWouldHaveAfterTheActions)
                           SIGILL,  SIGRTMIN, SIGRTMAX};
     for (int signal : ending) {
         EXPECT_TRUE(host_signal_ends_process(signal)) << signal;
-        for (bool ignored : {false, true}) {
-            ChildResult result = run_in_child([signal, ignored] {
-                if (ignored) {
-                    std::signal(signal, SIG_IGN);
-                }
+        struct Start {
+            void (*handler)(int);
+            const char* report;  // what the child reports; empty: it died of the signal
+        } starts[] = {{SIG_DFL, "undone"}, {SIG_IGN, "survived"}, {report_own, "ownsurvived"}};
+        for (const Start& start : starts) {
+            ChildResult result = run_in_child([signal, &start] {
+                std::signal(signal, start.handler);
                 host_signals_take();
                 host_signals_at_death(report_undone);
                 raise(signal);
                 child_report("survived");
             });
-            if (ignored) {
-                EXPECT_EQ(result.status, 254) << signal;
-                EXPECT_EQ(result.report, "survived") << signal;
-            } else {
-                EXPECT_EQ(result.status, 128 + signal) << signal;
-                EXPECT_EQ(result.report, "undone") << signal;
-            }
+            EXPECT_EQ(result.report, start.report) << signal;
+            EXPECT_EQ(result.status, start.handler == SIG_DFL ? 128 + signal : 254) << signal;
         }
     }
     for (int other : {SIGINT, SIGPIPE, SIGCHLD, SIGWINCH, SIGTSTP, SIGCONT}) {

@@ -5,17 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "key_decoder.h"
+#include "decoded_keys.h"
 
 namespace {
-
-using Keys = std::vector<std::uint16_t>;
 
 // What a decoder makes of the bytes once the terminal has gone quiet.
 Keys decode(KeyDecoder& decoder, const std::string& bytes)
 {
-    Keys keys = decoder.feed(bytes);
-    Keys late = decoder.expire();
+    Keys keys = fed(decoder, bytes);
+    Keys late = expired(decoder);
     keys.insert(keys.end(), late.begin(), late.end());
     return keys;
 }
@@ -88,7 +86,7 @@ TEST(KeyDecoder, DecodesAKeyWhereverTheReadsSplitIt)
     for (const KeyCase& key : key_cases) {
         for (std::size_t split = 1; split < key.bytes.size(); ++split) {
             KeyDecoder decoder;
-            Keys keys = decoder.feed(key.bytes.substr(0, split));
+            Keys keys = fed(decoder, key.bytes.substr(0, split));
             EXPECT_TRUE(keys.empty()) << printable(key.bytes) << " split at " << split;
             EXPECT_EQ(decode(decoder, key.bytes.substr(split)), Keys{key.code})
                 << printable(key.bytes) << " split at " << split;
@@ -107,17 +105,17 @@ TEST(KeyDecoder, KeysInOneReadComeOutInOrder)
 TEST(KeyDecoder, EscAloneWaitsUntilTheCallerGivesUp)
 {
     KeyDecoder decoder;
-    EXPECT_TRUE(decoder.feed("\x1b").empty());
+    EXPECT_TRUE(fed(decoder, "\x1b").empty());
     EXPECT_TRUE(decoder.pending());
-    EXPECT_EQ(decoder.expire(), Keys{0x011B});
+    EXPECT_EQ(expired(decoder), Keys{0x011B});
     EXPECT_FALSE(decoder.pending());
-    EXPECT_TRUE(decoder.expire().empty());
+    EXPECT_TRUE(expired(decoder).empty());
 
     // A sequence cut off is dropped; what follows is read afresh.
-    EXPECT_TRUE(decoder.feed("\x1b[1;").empty());
+    EXPECT_TRUE(fed(decoder, "\x1b[1;").empty());
     EXPECT_TRUE(decoder.pending());
-    EXPECT_TRUE(decoder.expire().empty());
-    EXPECT_EQ(decoder.feed("x"), Keys{0x2D78});
+    EXPECT_TRUE(expired(decoder).empty());
+    EXPECT_EQ(fed(decoder, "x"), Keys{0x2D78});
 }
 
 TEST(KeyDecoder, SwallowsWhatIsNoKeyWhole)
@@ -161,11 +159,11 @@ TEST(KeyDecoder, ArbitraryBytesInArbitraryPieces)
         Keys split;
         for (std::size_t at = 0; at < bytes.size();) {
             std::size_t size = 1 + random() % 5;
-            Keys keys = pieces.feed(bytes.substr(at, size));
+            Keys keys = fed(pieces, bytes.substr(at, size));
             split.insert(split.end(), keys.begin(), keys.end());
             at += size;
         }
-        Keys late = pieces.expire();
+        Keys late = expired(pieces);
         split.insert(split.end(), late.begin(), late.end());
 
         EXPECT_EQ(split, whole) << printable(bytes);

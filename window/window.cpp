@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "bios_keys.h"
 #include "diagnostics.h"
 #include "keyboard.h"
 #include "screen.h"
@@ -221,27 +222,27 @@ std::uint16_t Window::edit_field(std::uint8_t column_, std::uint8_t row_, std::u
         screen_place_cursor();
         code = read_key();
         std::uint8_t character = static_cast<std::uint8_t>(code);
-        if (code == 0x1C0D) {
+        if (code == KEY_ENTER) {
             buffer[p] = '\0';
             break;
-        } else if (code == 0x4BE0) {
+        } else if (code == KEY_LEFT) {
             if (p > 0) {
                 --p;
             }
-        } else if (code == 0x4DE0) {
+        } else if (code == KEY_RIGHT) {
             if (p < width_) {
                 ++p;
             }
-        } else if (code == 0x47E0) {
+        } else if (code == KEY_HOME) {
             p = 0;
-        } else if (code == 0x4FE0) {
+        } else if (code == KEY_END) {
             p = width_;
-        } else if (code == 0x53E0) {
+        } else if (code == KEY_DELETE) {
             if (p < width_) {
                 std::memmove(buffer + p, buffer + p + 1, width_ - p - 1);
                 buffer[width_ - 1] = ' ';
             }
-        } else if (code == 0x0E08) {
+        } else if (code == KEY_BACKSPACE) {
             if (p > 0) {
                 std::memmove(buffer + p - 1, buffer + p, width_ - p);
                 buffer[width_ - 1] = ' ';

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../us_keyboard.h"
+#include "us_keyboard.h"
 
 void HeadlessConsole::type(std::initializer_list<std::uint16_t> codes)
 {
@@ -23,10 +23,7 @@ void HeadlessConsole::type_text(const std::string& text)
 int HeadlessConsole::columns() const { return pc_columns(); }
 int HeadlessConsole::rows() const { return pc_rows(); }
 
-std::uint16_t HeadlessConsole::cell(int column, int row) const
-{
-    return pc_peek16(VIDEO_MEMORY + static_cast<std::uint32_t>(row * columns() + column) * 2);
-}
+std::uint16_t HeadlessConsole::cell(int column, int row) const { return pc_display().cell(column, row); }
 
 std::uint8_t HeadlessConsole::character(int column, int row) const
 {
@@ -49,8 +46,8 @@ std::string HeadlessConsole::row_text(int row) const
 
 HeadlessConsole::Cursor HeadlessConsole::cursor() const
 {
-    std::uint32_t slot = BDA_CURSOR_POSITIONS + 2u * pc_peek8(BDA_ACTIVE_PAGE);
-    return {pc_peek8(slot), pc_peek8(slot + 1), !(pc_peek16(BDA_CURSOR_SHAPE) & CURSOR_HIDDEN)};
+    DisplayView display = pc_display();
+    return {display.cursor_column, display.cursor_row, display.cursor_visible};
 }
 
 void HeadlessConsole::present()

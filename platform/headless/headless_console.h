@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../console.h"
+#include "console.h"
 
 class HeadlessConsole : public Console {
 public:
@@ -35,6 +35,7 @@ public:
     int presentations = 0;
     int bells = 0;
     bool released = false;
+    bool abandoned = false;
 
     // The screen as the machine holds it.
     int columns() const;
@@ -54,6 +55,7 @@ public:
     void wait_for_input() override;
     void bell() override;
     void release() override;
+    void abandon() override { abandoned = true; }
     void wake() override {}
 
 private:

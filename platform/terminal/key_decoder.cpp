@@ -2,23 +2,16 @@
 
 #include <algorithm>
 
+#include "bios_keys.h"
 #include "cp437.h"
 #include "us_keyboard.h"
 
 namespace {
 
-// Keys without a character. The separate cursor block has 0xE0 in the low
-// byte, the numeric keypad and the function keys 0x00.
-enum : std::uint16_t {
-    ESC = 0x011B,
-    HOME = 0x47E0, UP = 0x48E0, PAGE_UP = 0x49E0, LEFT = 0x4BE0, RIGHT = 0x4DE0,
-    END = 0x4FE0, DOWN = 0x50E0, PAGE_DOWN = 0x51E0, INSERT = 0x52E0, DELETE = 0x53E0,
-    PAD_CENTRE = 0x4C00,
-    F1 = 0x3B00, F6 = 0x4000, F11 = 0x8500, F12 = 0x8600,
-    SHIFT_TAB = 0x0F00,
-};
-
-std::uint16_t function_key(int n) { return static_cast<std::uint16_t>(n <= 10 ? F1 + ((n - 1) << 8) : F11 + ((n - 11) << 8)); }
+std::uint16_t function_key(int n)
+{
+    return static_cast<std::uint16_t>(n <= 10 ? KEY_F1 + ((n - 1) << 8) : KEY_F11 + ((n - 11) << 8));
+}
 
 std::uint8_t scan_of(std::uint16_t code) { return static_cast<std::uint8_t>(code >> 8); }
 
@@ -26,10 +19,10 @@ std::uint8_t scan_of(std::uint16_t code) { return static_cast<std::uint8_t>(code
 std::uint16_t byte_key(std::uint8_t byte)
 {
     if (byte == 0x00) {
-        return 0x0300; // Ctrl-@, as Ctrl-2 gives it
+        return KEY_CTRL_2;
     }
     if (byte == 0x7F) {
-        return 0x0E08; // the Backspace key of most terminals
+        return KEY_BACKSPACE; // the Backspace key of most terminals
     }
     std::uint16_t code = us_key_code(static_cast<char>(byte));
     if (byte >= 0x20 || scan_of(code) != 0) {
@@ -57,13 +50,13 @@ std::uint16_t alt_key(std::uint8_t byte)
 std::uint16_t cursor_key(std::uint8_t final)
 {
     switch (final) {
-    case 'A': return UP;
-    case 'B': return DOWN;
-    case 'C': return RIGHT;
-    case 'D': return LEFT;
-    case 'H': return HOME;
-    case 'F': return END;
-    case 'E': return PAD_CENTRE;
+    case 'A': return KEY_UP;
+    case 'B': return KEY_DOWN;
+    case 'C': return KEY_RIGHT;
+    case 'D': return KEY_LEFT;
+    case 'H': return KEY_HOME;
+    case 'F': return KEY_END;
+    case 'E': return KEY_PAD_CENTRE;
     case 'P': case 'Q': case 'R': case 'S': return function_key(final - 'P' + 1);
     default: return 0;
     }
@@ -74,16 +67,16 @@ std::uint16_t cursor_key(std::uint8_t final)
 std::uint16_t tilde_key(int n)
 {
     switch (n) {
-    case 1: case 7: return HOME;
-    case 2: return INSERT;
-    case 3: return DELETE;
-    case 4: case 8: return END;
-    case 5: return PAGE_UP;
-    case 6: return PAGE_DOWN;
+    case 1: case 7: return KEY_HOME;
+    case 2: return KEY_INSERT;
+    case 3: return KEY_DELETE;
+    case 4: case 8: return KEY_END;
+    case 5: return KEY_PAGE_UP;
+    case 6: return KEY_PAGE_DOWN;
     case 11: case 12: case 13: case 14: case 15: return function_key(n - 10);
     case 17: case 18: case 19: case 20: case 21: return function_key(n - 11);
-    case 23: return F11;
-    case 24: return F12;
+    case 23: return KEY_F11;
+    case 24: return KEY_F12;
     default: return 0;
     }
 }
@@ -92,18 +85,19 @@ std::uint16_t tilde_key(int n)
 // it: the digits stand for the keys with Num Lock off.
 std::uint16_t keypad_key(std::uint8_t final)
 {
-    static constexpr std::uint16_t digits[] = {0x5200, 0x4F00, 0x5000, 0x5100, 0x4B00,
-                                               0x4C00, 0x4D00, 0x4700, 0x4800, 0x4900};
+    static constexpr std::uint16_t digits[] = {KEY_PAD_INSERT, KEY_PAD_END,    KEY_PAD_DOWN,  KEY_PAD_PAGE_DOWN,
+                                               KEY_PAD_LEFT,   KEY_PAD_CENTRE, KEY_PAD_RIGHT, KEY_PAD_HOME,
+                                               KEY_PAD_UP,     KEY_PAD_PAGE_UP};
     if (final >= 'p' && final <= 'y') {
         return digits[final - 'p'];
     }
     switch (final) {
-    case 'n': return 0x5300; // . as Del
-    case 'M': return 0xE00D; // Enter
-    case 'o': return 0xE02F; // /
-    case 'j': return 0x372A; // *
-    case 'm': return 0x4A2D; // -
-    case 'k': return 0x4E2B; // +
+    case 'n': return KEY_PAD_DELETE; // . as Del
+    case 'M': return KEY_PAD_ENTER;
+    case 'o': return KEY_PAD_SLASH;
+    case 'j': return KEY_PAD_STAR;
+    case 'm': return KEY_PAD_MINUS;
+    case 'k': return KEY_PAD_PLUS;
     case 'l': return us_key_code(',');
     case 'X': return us_key_code('=');
     default: return cursor_key(final);
@@ -112,26 +106,22 @@ std::uint16_t keypad_key(std::uint8_t final)
 
 } // namespace
 
-std::vector<std::uint16_t> KeyDecoder::feed(std::string_view bytes)
+void KeyDecoder::feed(std::string_view bytes, KeyQueue& keys)
 {
-    std::vector<std::uint16_t> keys;
     for (char byte : bytes) {
         take(static_cast<std::uint8_t>(byte), keys);
     }
-    return keys;
 }
 
-std::vector<std::uint16_t> KeyDecoder::expire()
+void KeyDecoder::expire(KeyQueue& keys)
 {
-    std::vector<std::uint16_t> keys;
     if (state_ == State::escape) {
-        keys.push_back(ESC);
+        keys.push(KEY_ESC);
     }
     state_ = State::ground;
-    return keys;
 }
 
-void KeyDecoder::take(std::uint8_t byte, std::vector<std::uint16_t>& keys)
+void KeyDecoder::take(std::uint8_t byte, KeyQueue& keys)
 {
     switch (state_) {
     case State::ground:
@@ -140,7 +130,7 @@ void KeyDecoder::take(std::uint8_t byte, std::vector<std::uint16_t>& keys)
         } else if (byte >= 0x80) {
             begin_utf8(byte);
         } else {
-            keys.push_back(byte_key(byte));
+            keys.push(byte_key(byte));
         }
         break;
     case State::escape:
@@ -153,7 +143,7 @@ void KeyDecoder::take(std::uint8_t byte, std::vector<std::uint16_t>& keys)
     case State::linux_function:
         state_ = State::ground;
         if (byte >= 'A' && byte <= 'E') {
-            keys.push_back(function_key(byte - 'A' + 1));
+            keys.push(function_key(byte - 'A' + 1));
         } else if (byte < 0x20 || byte > 0x7E) {
             take(byte, keys);
         }
@@ -164,20 +154,20 @@ void KeyDecoder::take(std::uint8_t byte, std::vector<std::uint16_t>& keys)
     }
 }
 
-void KeyDecoder::escape(std::uint8_t byte, std::vector<std::uint16_t>& keys)
+void KeyDecoder::escape(std::uint8_t byte, KeyQueue& keys)
 {
     if (byte == '[') {
         begin_sequence(State::csi);
     } else if (byte == 'O') {
         begin_sequence(State::ss3);
     } else if (byte == 0x1B) {
-        keys.push_back(ESC); // the first of two; the second may begin a sequence
+        keys.push(KEY_ESC); // the first of two; the second may begin a sequence
     } else if (byte >= 0x80) {
-        keys.push_back(ESC);
+        keys.push(KEY_ESC);
         state_ = State::ground;
         take(byte, keys);
     } else {
-        keys.push_back(alt_key(byte));
+        keys.push(alt_key(byte));
         state_ = State::ground;
     }
 }
@@ -191,7 +181,7 @@ void KeyDecoder::begin_sequence(State state)
     empty_ = true;
 }
 
-void KeyDecoder::sequence(std::uint8_t byte, std::vector<std::uint16_t>& keys)
+void KeyDecoder::sequence(std::uint8_t byte, KeyQueue& keys)
 {
     if (byte == '[' && state_ == State::csi && empty_) {
         state_ = State::linux_function;
@@ -210,7 +200,7 @@ void KeyDecoder::sequence(std::uint8_t byte, std::vector<std::uint16_t>& keys)
         std::uint16_t key = foreign_ ? 0 : state_ == State::csi ? csi_key(byte) : keypad_key(byte);
         state_ = State::ground;
         if (key != 0) {
-            keys.push_back(key);
+            keys.push(key);
         }
     } else {
         // Not part of a sequence: the one begun was cut short.
@@ -228,8 +218,8 @@ std::uint16_t KeyDecoder::csi_key(std::uint8_t final) const
     }
     switch (final) {
     case '~': return tilde_key(first_parameter_);
-    case 'G': return PAD_CENTRE;
-    case 'Z': return SHIFT_TAB;
+    case 'G': return KEY_PAD_CENTRE;
+    case 'Z': return KEY_SHIFT_TAB;
     default: return cursor_key(final);
     }
 }
@@ -251,7 +241,7 @@ void KeyDecoder::begin_utf8(std::uint8_t byte)
     state_ = State::utf8;
 }
 
-void KeyDecoder::utf8(std::uint8_t byte, std::vector<std::uint16_t>& keys)
+void KeyDecoder::utf8(std::uint8_t byte, KeyQueue& keys)
 {
     if ((byte & 0xC0) != 0x80) {
         state_ = State::ground;
@@ -265,6 +255,6 @@ void KeyDecoder::utf8(std::uint8_t byte, std::vector<std::uint16_t>& keys)
     state_ = State::ground;
     // A character of the code page arrives as typed with Alt and the keypad.
     if (std::optional<std::uint8_t> character = cp437_byte(code_point_)) {
-        keys.push_back(*character);
+        keys.push(*character);
     }
 }

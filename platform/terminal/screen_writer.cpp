@@ -2,83 +2,118 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <unistd.h>
 
-#include <curses.h>
-
-const char* terminfo_string(const char* name)
-{
-    const char* value = tigetstr(name);
-    return value == nullptr || value == reinterpret_cast<const char*>(-1) ? nullptr : value;
-}
+#include "cp437.h"
 
 namespace {
 
-// The VGA colour order (blue first) in the terminal's (red first).
-constexpr short TERMINAL_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                                      COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// The VGA colour order (blue first) in the terminal's ANSI order (red first).
+constexpr int TERMINAL_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr unsigned BOLD = 1, BLINK = 2, REVERSE = 4;
 
-// Terminfo's delays ("$<5>") are for real serial lines, which tputs would
-// pad; a pseudo-terminal or an emulator needs none, so they are dropped.
-std::string without_delays(std::string text)
-{
-    for (std::size_t at; (at = text.find("$<")) != std::string::npos;) {
-        std::size_t end = text.find('>', at);
-        text.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
-    }
-    return text;
-}
-
-std::string capability(const char* name)
-{
-    const char* value = terminfo_string(name);
-    return value != nullptr ? without_delays(value) : std::string();
-}
-
-bool flag(const char* name) { return tigetflag(name) > 0; }
-
-std::string with(const std::string& format, int a, int b = 0)
-{
-    return format.empty() ? std::string() : without_delays(tiparm(format.c_str(), a, b));
-}
-
 constexpr std::uint16_t BLANK_CHARACTER = 0x20;
+
+// Cancels a sequence in progress, so that what follows it is read afresh.
+constexpr std::string_view CANCEL = "\030";
+// xterm's alternate scroll mode: saved and set on taking the terminal,
+// restored on giving it back. Terminfo has no name for it.
+constexpr std::string_view ALTERNATE_SCROLL_ON = "\033[?1007s\033[?1007h";
+constexpr std::string_view ALTERNATE_SCROLL_RESTORE = "\033[?1007r";
+
+// Whether the locale can show a code point, one column wide.
+bool displayable(char32_t code_point)
+{
+    if (code_point < 0x80) {
+        return true;
+    }
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    wchar_t character = static_cast<wchar_t>(code_point);
+    return wcwidth(character) == 1 && std::wcrtomb(bytes, character, &state) != static_cast<std::size_t>(-1);
+}
+
+ScreenWriter::Glyph glyph_of(std::string_view bytes, bool alternate)
+{
+    ScreenWriter::Glyph glyph;
+    glyph.size = static_cast<std::uint8_t>(std::min(bytes.size(), sizeof glyph.bytes));
+    std::memcpy(glyph.bytes, bytes.data(), glyph.size);
+    glyph.alternate = alternate;
+    return glyph;
+}
 
 } // namespace
 
-void ScreenWriter::setup(int colours, const std::array<Glyph, 256>& glyphs, bool newline_returns)
+ScreenWriter::Glyphs glyphs_for(const TerminalCaps& caps)
 {
-    clear_ = capability("clear");
-    cup_ = capability("cup");
-    hpa_ = capability("hpa");
-    vpa_ = capability("vpa");
-    cuf_ = capability("cuf");
-    ech_ = capability("ech");
-    dl_ = capability("dl");
-    il_ = capability("il");
-    dl1_ = capability("dl1");
-    il1_ = capability("il1");
-    sgr0_ = capability("sgr0");
-    bold_ = capability("bold");
-    blink_ = capability("blink");
-    reverse_ = capability("rev");
-    setaf_ = capability("setaf");
-    setab_ = capability("setab");
-    smacs_ = capability("smacs");
-    rmacs_ = capability("rmacs");
-    civis_ = capability("civis");
-    cnorm_ = capability("cnorm");
-    rmam_ = capability("rmam");
-    smam_ = capability("smam");
-    bce_ = flag("bce");
-    last_cell_scrolls_ = flag("am") && !flag("xenl");
-    newline_returns_ = newline_returns;
-    colours_ = colours;
+    char line_drawing[128] = {};
+    std::string_view pairs = caps[CAP_ACSC];
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        line_drawing[pairs[i] & 0x7F] = pairs[i + 1];
+    }
+    ScreenWriter::Glyphs glyphs;
+    for (int byte = 0; byte < 256; ++byte) {
+        auto b = static_cast<std::uint8_t>(byte);
+        char32_t glyph = cp437_glyph(b);
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        char letter = cp437_line_drawing(b);
+        std::size_t n = displayable(glyph) ? std::wcrtomb(bytes, static_cast<wchar_t>(glyph), &state) : 0;
+        if (n > 0 && n <= sizeof glyphs[b].bytes) {
+            glyphs[b] = glyph_of({bytes, n}, false);
+        } else if (letter != 0 && line_drawing[static_cast<unsigned char>(letter)] != 0 && caps.has(CAP_SMACS)) {
+            glyphs[b] = glyph_of({&line_drawing[static_cast<unsigned char>(letter)], 1}, true);
+        } else {
+            char ascii = cp437_ascii(b);
+            glyphs[b] = glyph_of({&ascii, 1}, false);
+        }
+    }
+    return glyphs;
+}
+
+void ScreenWriter::setup(int fd, const TerminalCaps& caps, const Glyphs& glyphs)
+{
+    fd_ = fd;
+    caps_ = &caps;
+    last_cell_scrolls_ = caps.auto_margins && !caps.eats_newline;
+    colours_ = 0;
+    if (caps.colours >= 8 && caps.has(CAP_SETAF) && caps.has(CAP_SETAB)) {
+        colours_ = caps.colours >= 16 ? 16 : 8;
+    }
     glyphs_ = glyphs;
+
+    give_back_size_ = 0;
+    auto add = [this](std::string_view bytes) {
+        if (bytes.empty()) {
+            return;
+        }
+        std::size_t n = std::min(bytes.size(), sizeof give_back_ - give_back_size_);
+        std::memcpy(give_back_ + give_back_size_, bytes.data(), n);
+        give_back_size_ += n;
+    };
+    add(CANCEL);
+    add(caps[CAP_SGR0]);
+    if (caps[CAP_SGR0].find(caps[CAP_RMACS]) == std::string_view::npos) {
+        add(caps[CAP_RMACS]);
+    }
+    add(caps[CAP_OP]);
+    add(caps[CAP_CNORM]);
+    add(caps[CAP_RMKX]);
+    if (caps.has(CAP_SMCUP)) {
+        add(ALTERNATE_SCROLL_RESTORE);
+        add(caps[CAP_RMCUP]);
+        // Leaving the alternate screen restores the cursor saved there, and
+        // some terminals take its visibility to be part of it.
+        add(caps[CAP_CNORM]);
+    } else {
+        // Without an alternate screen the menu would stay on the normal one.
+        add(caps[CAP_CLEAR]);
+    }
     forget();
 }
 
@@ -89,6 +124,33 @@ void ScreenWriter::forget()
     alternate_ = false;
     column_ = row_ = -1;
     cursor_visible_ = -1;
+}
+
+void ScreenWriter::take()
+{
+    emit(CAP_SMCUP);
+    if (caps_->has(CAP_SMCUP)) {
+        emit(ALTERNATE_SCROLL_ON);
+    }
+    // Keypad application mode, where the terminal tells the numeric keypad
+    // from the cursor block.
+    emit(CAP_SMKX);
+    emit(CAP_ENACS);
+    flush();
+    forget();
+}
+
+void ScreenWriter::give_back()
+{
+    emit(give_back_bytes().substr(CANCEL.size()));
+    flush();
+    forget();
+}
+
+void ScreenWriter::bell()
+{
+    emit(CAP_BEL);
+    flush();
 }
 
 ScreenWriter::Style ScreenWriter::style_of(std::uint8_t attribute) const
@@ -114,6 +176,19 @@ ScreenWriter::Style ScreenWriter::style_of(std::uint8_t attribute) const
     return style;
 }
 
+void ScreenWriter::emit(std::string_view bytes)
+{
+    if (bytes.empty()) {
+        return;  // an absent capability, whose data may be null
+    }
+    if (bytes.size() > sizeof out_ - out_size_) {
+        flush();
+    }
+    std::size_t n = std::min(bytes.size(), sizeof out_);
+    std::memcpy(out_ + out_size_, bytes.data(), n);
+    out_size_ += n;
+}
+
 void ScreenWriter::set_attribute(std::uint8_t attribute)
 {
     if (attribute_ == attribute) {
@@ -128,29 +203,29 @@ void ScreenWriter::set_attribute(std::uint8_t attribute)
     }
     unsigned added = wanted.flags & ~now.flags;
     if (added & BOLD) {
-        out_ += bold_;
+        emit(CAP_BOLD);
     }
     if (added & BLINK) {
-        out_ += blink_;
+        emit(CAP_BLINK);
     }
     if (added & REVERSE) {
-        out_ += reverse_;
+        emit(CAP_REV);
     }
     if (wanted.foreground >= 0 && wanted.foreground != now.foreground) {
-        out_ += with(setaf_, wanted.foreground);
+        emit(caps_->with(CAP_SETAF, wanted.foreground).view());
     }
     if (wanted.background >= 0 && wanted.background != now.background) {
-        out_ += with(setab_, wanted.background);
+        emit(caps_->with(CAP_SETAB, wanted.background).view());
     }
     attribute_ = attribute;
 }
 
 void ScreenWriter::reset_attributes()
 {
-    out_ += sgr0_;
+    emit(CAP_SGR0);
     attribute_ = -1;
     // Where the reset also leaves the alternate character set.
-    if (!rmacs_.empty() && sgr0_.find(rmacs_) != std::string::npos) {
+    if (caps_->has(CAP_RMACS) && (*caps_)[CAP_SGR0].find((*caps_)[CAP_RMACS]) != std::string_view::npos) {
         alternate_ = false;
     }
 }
@@ -158,7 +233,7 @@ void ScreenWriter::reset_attributes()
 void ScreenWriter::set_alternate(bool on)
 {
     if (alternate_ != on) {
-        out_ += on ? smacs_ : rmacs_;
+        emit(on ? CAP_SMACS : CAP_RMACS);
         alternate_ = on;
     }
 }
@@ -168,8 +243,8 @@ void ScreenWriter::put_cell(int column, int row, std::uint16_t cell)
     const Glyph& glyph = glyphs_[cell & 0xFF];
     set_attribute(static_cast<std::uint8_t>(cell >> 8));
     set_alternate(glyph.alternate);
-    out_ += glyph.bytes;
-    shown_[static_cast<std::size_t>(row * shown_width_ + column)] = cell;
+    emit(glyph.view());
+    shown(column, row) = cell;
     // Past the last column the cursor waits for the next character, which
     // terminals handle differently: from there only absolute moves.
     column_ = column + 1 < screen_width_ ? column + 1 : -1;
@@ -178,27 +253,27 @@ void ScreenWriter::put_cell(int column, int row, std::uint16_t cell)
 // The cheapest way along a row from one column to another: an absolute
 // column, a step right, or the cells in between written again as they are
 // shown. Empty when the terminal offers none.
-std::string ScreenWriter::move_within_row(int row, int from, int to) const
+Seq ScreenWriter::move_within_row(int row, int from, int to) const
 {
-    std::string best = with(hpa_, to);
-    if (to > from && !cuf_.empty()) {
-        std::string step = with(cuf_, to - from);
-        if (best.empty() || step.size() < best.size()) {
+    Seq best = caps_->with(CAP_HPA, to);
+    if (to > from && caps_->has(CAP_CUF)) {
+        Seq step = caps_->with(CAP_CUF, to - from);
+        if (best.empty() || step.cost() < best.cost()) {
             best = step;
         }
     }
     if (to < from) {
         return best;
     }
-    std::string again;
+    Seq again;
     for (int c = from; c < to; ++c) {
-        std::uint16_t cell = shown_[static_cast<std::size_t>(row * shown_width_ + c)];
+        std::uint16_t cell = shown(c, row);
         const Glyph& glyph = glyphs_[cell & 0xFF];
         if (cell >> 8 != attribute_ || glyph.alternate != alternate_) {
             return best;
         }
-        again += glyph.bytes;
-        if (!best.empty() && again.size() >= best.size()) {
+        again.append(glyph.view());
+        if (!best.empty() && again.cost() >= best.cost()) {
             return best;
         }
     }
@@ -210,15 +285,17 @@ void ScreenWriter::move_to(int column, int row)
     if (row_ == row && column_ == column) {
         return;
     }
-    std::string best = with(cup_, row, column);
-    auto consider = [&best](const std::string& first, const std::string& along, bool possible) {
-        if (possible && first.size() + along.size() < best.size()) {
-            best = first + along;
+    Seq best = caps_->with(CAP_CUP, row, column);
+    auto consider = [&best](std::string_view first, const Seq& along, bool possible) {
+        Seq candidate(first);
+        candidate.append(along);
+        if (possible && candidate.cost() < best.cost()) {
+            best = candidate;
         }
     };
     // Along a row from a known column, or from the start of the line.
-    auto from = [&](int start, const std::string& first) {
-        std::string along = column == start ? std::string() : move_within_row(row, start, column);
+    auto from = [&](int start, std::string_view first) {
+        Seq along = column == start ? Seq() : move_within_row(row, start, column);
         consider(first, along, column == start || !along.empty());
     };
     if (column_ >= 0 && row_ == row) {
@@ -227,25 +304,23 @@ void ScreenWriter::move_to(int column, int row)
     if (row_ == row) {
         from(0, "\r");
     }
-    // A line feed moves down a line; the terminal driver may add a carriage
-    // return to it.
+    // A line feed moves down a line, in the same column: the console keeps
+    // the terminal driver from adding a carriage return to it.
     if (row_ >= 0 && row == row_ + 1) {
-        if (newline_returns_) {
-            from(0, "\n");
-        } else {
-            from(0, "\r\n");
-            if (column_ >= 0) {
-                from(column_, "\n");
-            }
-        }
-    }
-    if (!vpa_.empty()) {
+        from(0, "\r\n");
         if (column_ >= 0) {
-            from(column_, with(vpa_, row));
+            from(column_, "\n");
         }
-        from(0, "\r" + with(vpa_, row));
     }
-    out_ += best;
+    if (caps_->has(CAP_VPA)) {
+        Seq vpa = caps_->with(CAP_VPA, row);
+        if (column_ >= 0) {
+            from(column_, vpa.view());
+        }
+        Seq home_vpa("\r");
+        from(0, home_vpa.append(vpa).view());
+    }
+    emit(best.view());
     column_ = column;
     row_ = row;
 }
@@ -254,29 +329,31 @@ void ScreenWriter::wipe(std::uint16_t blank, bool fills_screen)
 {
     // On a terminal larger than the mode, what lies beyond the mode keeps
     // the terminal's own colours: it is cleared in those.
-    bool in_blank = fills_screen && bce_;
+    bool in_blank = fills_screen && caps_->back_colour_erase;
     if (in_blank) {
         set_attribute(static_cast<std::uint8_t>(blank >> 8));
     } else {
         reset_attributes();
     }
-    out_ += clear_;
+    emit(CAP_CLEAR);
     column_ = row_ = 0;
     // Cleared to colours that no cell of ours stands for, every cell is sent.
-    std::fill(shown_.begin(), shown_.end(), in_blank ? blank : static_cast<std::uint16_t>(~blank));
+    std::fill_n(shown_.begin(), shown_width_ * shown_height_, in_blank ? blank : static_cast<std::uint16_t>(~blank));
 }
 
 // A band of rows that moved by the same number of rows since they were
 // shown is moved by the terminal itself, deleting lines above it and
 // inserting them below, or the other way round.
-bool ScreenWriter::find_shift(const std::uint16_t* cells, int stride, int width, int height)
+bool ScreenWriter::find_shift(const DisplayView& display, int width, int height)
 {
-    if (!bce_ || (dl_.empty() && dl1_.empty()) || (il_.empty() && il1_.empty()) || height < 3) {
+    const TerminalCaps& caps = *caps_;
+    if (!caps.back_colour_erase || (!caps.has(CAP_DL) && !caps.has(CAP_DL1)) ||
+        (!caps.has(CAP_IL) && !caps.has(CAP_IL1)) || height < 3) {
         return false;
     }
     auto same = [&](int new_row, int old_row) {
-        return std::equal(cells + new_row * stride, cells + new_row * stride + width,
-                          shown_.begin() + old_row * shown_width_);
+        const std::uint16_t* cells = display.cells + new_row * display.columns;
+        return std::equal(cells, cells + width, shown_.begin() + old_row * shown_width_);
     };
     int best_length = 1, best_top = 0, best_shift = 0;
     for (int shift = -(height - 2); shift <= height - 2; ++shift) {
@@ -298,7 +375,7 @@ bool ScreenWriter::find_shift(const std::uint16_t* cells, int stride, int width,
     if (best_shift == 0) {
         return false;
     }
-    std::uint16_t blank = static_cast<std::uint16_t>(BLANK_CHARACTER | (cells[best_top * stride] & 0xFF00));
+    std::uint16_t blank = static_cast<std::uint16_t>(BLANK_CHARACTER | (display.cell(0, best_top) & 0xFF00));
     scroll_band(best_top, best_top + best_length - 1, best_shift, blank, width);
     return true;
 }
@@ -306,20 +383,20 @@ bool ScreenWriter::find_shift(const std::uint16_t* cells, int stride, int width,
 void ScreenWriter::scroll_band(int top, int bottom, int shift, std::uint16_t blank, int width)
 {
     int n = std::abs(shift);
-    auto lines = [n](const std::string& one, const std::string& many) {
-        return n == 1 && !one.empty() ? one : many.empty() ? std::string() : with(many, n);
+    auto lines = [this, n](Capability one, Capability many) {
+        return n == 1 && caps_->has(one) ? Seq((*caps_)[one]) : caps_->with(many, n);
     };
-    std::string remove = lines(dl1_, dl_);
-    std::string insert = lines(il1_, il_);
+    Seq remove = lines(CAP_DL1, CAP_DL);
+    Seq insert = lines(CAP_IL1, CAP_IL);
     // The lines that come in take the current background.
     set_attribute(static_cast<std::uint8_t>(blank >> 8));
     auto row_of = [this](int r) { return shown_.begin() + r * shown_width_; };
     if (shift > 0) {
         // Rows top + n .. bottom + n go up to top .. bottom.
         move_to(0, top);
-        out_ += remove;
+        emit(remove.view());
         move_to(0, bottom + 1);
-        out_ += insert;
+        emit(insert.view());
         for (int r = top; r <= bottom; ++r) {
             std::copy(row_of(r + n), row_of(r + n) + width, row_of(r));
         }
@@ -329,9 +406,9 @@ void ScreenWriter::scroll_band(int top, int bottom, int shift, std::uint16_t bla
     } else {
         // Rows top - n .. bottom - n go down to top .. bottom.
         move_to(0, bottom - n + 1);
-        out_ += remove;
+        emit(remove.view());
         move_to(0, top - n);
-        out_ += insert;
+        emit(insert.view());
         for (int r = bottom; r >= top; --r) {
             std::copy(row_of(r - n), row_of(r - n) + width, row_of(r));
         }
@@ -341,99 +418,86 @@ void ScreenWriter::scroll_band(int top, int bottom, int shift, std::uint16_t bla
     }
 }
 
-void ScreenWriter::write_row(const std::uint16_t* row, int r, int width)
+void ScreenWriter::write_row(const DisplayView& display, int r, int width)
 {
-    auto shown = shown_.begin() + r * shown_width_;
+    const std::uint16_t* row = display.cells + r * display.columns;
     bool last_row = r == screen_height_ - 1;
+    bool corner_needs_margins = last_cell_scrolls_ && (!caps_->has(CAP_RMAM) || !caps_->has(CAP_SMAM));
     for (int c = 0; c < width;) {
-        if (shown[c] == row[c]) {
+        if (shown(c, r) == row[c]) {
             ++c;
             continue;
         }
-        if (last_row && c == screen_width_ - 1 && last_cell_scrolls_ && (rmam_.empty() || smam_.empty())) {
+        if (last_row && c == screen_width_ - 1 && corner_needs_margins) {
             break;  // no way to write the corner without scrolling
         }
         move_to(c, r);
         // A run of blanks is erased, the cursor staying where it is.
         int blanks = 0;
-        if (bce_ && !ech_.empty() && !glyphs_[BLANK_CHARACTER].alternate) {
+        if (caps_->back_colour_erase && caps_->has(CAP_ECH) && !glyphs_[BLANK_CHARACTER].alternate) {
             while (c + blanks < width && row[c + blanks] == (BLANK_CHARACTER | (row[c] & 0xFF00))) {
                 ++blanks;
             }
         }
-        std::string erase = blanks > 1 ? with(ech_, blanks) : std::string();
-        if (!erase.empty() && erase.size() < static_cast<std::size_t>(blanks)) {
+        Seq erase = blanks > 1 ? caps_->with(CAP_ECH, blanks) : Seq();
+        if (!erase.empty() && erase.cost() < static_cast<std::size_t>(blanks)) {
             set_attribute(static_cast<std::uint8_t>(row[c] >> 8));
-            out_ += erase;
-            std::copy(row + c, row + c + blanks, shown + c);
+            emit(erase.view());
+            std::copy(row + c, row + c + blanks, &shown(c, r));
             c += blanks;
             continue;
         }
         bool corner = last_row && c == screen_width_ - 1 && last_cell_scrolls_;
         if (corner) {
-            out_ += rmam_;
+            emit(CAP_RMAM);
         }
         put_cell(c, r, row[c]);
         if (corner) {
-            out_ += smam_;
+            emit(CAP_SMAM);
         }
         ++c;
     }
 }
 
-void ScreenWriter::update(int fd, const std::uint16_t* cells, int stride, int width, int height,
-                          int screen_width, int screen_height, int cursor_column, int cursor_row,
-                          bool cursor_visible)
+void ScreenWriter::update(const DisplayView& display, int screen_width, int screen_height)
 {
-    out_.clear();
+    int width = std::clamp(screen_width, 0, display.columns);
+    int height = std::clamp(screen_height, 0, display.rows);
+    bool cursor_visible = display.cursor_visible && display.cursor_column < width && display.cursor_row < height;
     screen_width_ = screen_width;
     screen_height_ = screen_height;
     if (!cursor_visible && cursor_visible_ != 0) {
-        out_ += civis_;
+        emit(CAP_CIVIS);
         cursor_visible_ = 0;
     }
     if (!known_ || shown_width_ != width || shown_height_ != height) {
         shown_width_ = width;
         shown_height_ = height;
-        shown_.assign(static_cast<std::size_t>(width * height), 0);
-        wipe(static_cast<std::uint16_t>(BLANK_CHARACTER | (height > 0 && width > 0 ? cells[0] & 0xFF00 : 0)),
+        wipe(static_cast<std::uint16_t>(BLANK_CHARACTER | (height > 0 && width > 0 ? display.cells[0] & 0xFF00 : 0)),
              width >= screen_width && height >= screen_height);
         known_ = true;
     } else {
-        find_shift(cells, stride, width, height);
+        find_shift(display, width, height);
     }
     for (int r = 0; r < height; ++r) {
-        write_row(cells + r * stride, r, width);
+        write_row(display, r, width);
     }
     if (cursor_visible) {
-        move_to(cursor_column, cursor_row);
+        move_to(display.cursor_column, display.cursor_row);
         if (cursor_visible_ != 1) {
-            out_ += cnorm_;
+            emit(CAP_CNORM);
             cursor_visible_ = 1;
         }
     }
-    send(fd);
+    flush();
 }
 
-void ScreenWriter::finish(int fd)
+void ScreenWriter::flush()
 {
-    out_ = sgr0_;
-    if (alternate_) {
-        out_ += rmacs_;
-    }
-    if (cursor_visible_ != 1) {
-        out_ += cnorm_;
-    }
-    send(fd);
-    forget();
-}
-
-void ScreenWriter::send(int fd)
-{
-    const char* data = out_.data();
-    std::size_t left = out_.size();
+    const char* data = out_;
+    std::size_t left = out_size_;
     while (left > 0) {
-        ssize_t n = write(fd, data, left);
+        ssize_t n = write(fd_, data, left);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -444,5 +508,5 @@ void ScreenWriter::send(int fd)
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    out_.clear();
+    out_size_ = 0;
 }

@@ -1,48 +1,63 @@
 // Brings a terminal from the cells it shows to the cells of a new frame
-// with as few bytes as terminfo allows: only changed cells are sent, rows
-// that moved up or down are scrolled by the terminal, the colours and the
-// cursor are set only when they change, and one write carries the whole
-// frame. ncurses' own screen update would reset the attributes after every
-// frame and scroll through a scrolling region; on a terminal that costs
-// about a third of the bytes of a line scrolled into view.
+// with as few bytes as its capabilities allow: only changed cells are sent,
+// rows that moved up or down are scrolled by the terminal, the colours and
+// the cursor are set only when they change, and one write carries the
+// whole frame. Every byte the console sends goes through here, taking and
+// giving back the terminal included. Nothing is allocated: the writer keeps
+// what the terminal shows and what it is about to send in fixed buffers.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <string_view>
 
-// A string capability of the terminal that ncurses set up, or null when the
-// terminal lacks it.
-const char* terminfo_string(const char* name);
+#include "pc.h"
+#include "terminal_caps.h"
 
 class ScreenWriter {
 public:
     // How a code page byte is shown: its bytes in the locale's encoding,
     // and whether they are in the terminal's alternate character set.
     struct Glyph {
-        std::string bytes;
+        char bytes[7] = {};
+        std::uint8_t size = 0;
         bool alternate = false;
+        std::string_view view() const { return {bytes, size}; }
     };
+    using Glyphs = std::array<Glyph, 256>;
 
-    // Reads the capabilities of the terminal that ncurses set up; colours
-    // is 16, 8, or 0 for a monochrome terminal.
-    void setup(int colours, const std::array<Glyph, 256>& glyphs, bool newline_returns);
+    // Writes to fd, for the terminal that caps describes (kept by the
+    // caller for as long as the writer is used), in 16 colours, 8 (bright
+    // ones bold) or none (backgrounds reversed). The terminal driver must
+    // pass a line feed as it is, without a carriage return before it.
+    void setup(int fd, const TerminalCaps& caps, const Glyphs& glyphs);
 
     // The terminal's contents, attributes and cursor are no longer known
     // (it was cleared, resized, or given back and taken again).
     void forget();
 
-    // Sends to fd what turns the terminal, screen_width x screen_height,
-    // into the frame: width x height cells at its top left from cells,
-    // stride cells a row, each character | attribute << 8, and the cursor
-    // at (column, row) or hidden.
-    void update(int fd, const std::uint16_t* cells, int stride, int width, int height, int screen_width,
-                int screen_height, int cursor_column, int cursor_row, bool cursor_visible);
+    // Takes the terminal over: its alternate screen where it has one (with
+    // the wheel sending cursor keys there, xterm's alternate scroll mode),
+    // the keypad in application mode, the alternate character set enabled.
+    void take();
 
-    // Puts the terminal's attributes and cursor back to normal before the
-    // terminal is given back.
-    void finish(int fd);
+    // Turns the terminal, screen_width x screen_height, into the display:
+    // as many of its cells as fit, at the top left, and its cursor where it
+    // falls inside them.
+    void update(const DisplayView& display, int screen_width, int screen_height);
+
+    void bell();
+
+    // Puts back what take and the frames changed: attributes, cursor,
+    // keypad, alternate scroll mode and the alternate screen. A terminal
+    // without an alternate screen is cleared, the cursor at its top left.
+    void give_back();
+
+    // The bytes of give_back, composed in advance for a signal handler,
+    // which may not compose them: they begin by cancelling any sequence
+    // that the handler interrupted.
+    std::string_view give_back_bytes() const { return {give_back_, give_back_size_}; }
 
 private:
     struct Style {
@@ -52,29 +67,30 @@ private:
         bool operator==(const Style&) const = default;
     };
     Style style_of(std::uint8_t attribute) const;
+    void emit(std::string_view bytes);
+    void emit(Capability capability) { emit((*caps_)[capability]); }
     void set_attribute(std::uint8_t attribute);
     void reset_attributes();
     void set_alternate(bool on);
     void put_cell(int column, int row, std::uint16_t cell);
     void move_to(int column, int row);
-    std::string move_within_row(int row, int from, int to) const;
+    Seq move_within_row(int row, int from, int to) const;
     void wipe(std::uint16_t blank, bool fills_screen);
-    bool find_shift(const std::uint16_t* cells, int stride, int width, int height);
+    bool find_shift(const DisplayView& display, int width, int height);
     void scroll_band(int top, int bottom, int shift, std::uint16_t blank, int width);
-    void write_row(const std::uint16_t* row, int r, int width);
-    void send(int fd);
+    void write_row(const DisplayView& display, int r, int width);
+    std::uint16_t& shown(int column, int row) { return shown_[static_cast<std::size_t>(row * shown_width_ + column)]; }
+    std::uint16_t shown(int column, int row) const { return shown_[static_cast<std::size_t>(row * shown_width_ + column)]; }
+    void flush();
 
-    // Terminal capabilities, empty where the terminal lacks them.
-    std::string clear_, cup_, hpa_, vpa_, cuf_, ech_, dl_, il_, dl1_, il1_, sgr0_, bold_, blink_, reverse_,
-        setaf_, setab_, smacs_, rmacs_, civis_, cnorm_, rmam_, smam_;
-    bool bce_ = false;
+    int fd_ = -1;
+    const TerminalCaps* caps_ = nullptr;
     bool last_cell_scrolls_ = false;  // writing the last cell would scroll the screen
-    bool newline_returns_ = false;    // the terminal driver sends LF as CR LF
-    int colours_ = 0;
-    std::array<Glyph, 256> glyphs_;
+    int colours_ = 0;  // 16, 8, or 0 for a monochrome terminal
+    Glyphs glyphs_;
 
     // What the terminal shows now.
-    std::vector<std::uint16_t> shown_;
+    std::array<std::uint16_t, MAX_CELLS> shown_{};
     int shown_width_ = 0;
     int shown_height_ = 0;
     int screen_width_ = 0;
@@ -86,5 +102,13 @@ private:
     int row_ = -1;
     int cursor_visible_ = -1;  // -1 unknown
 
-    std::string out_;
+    char out_[1 << 16];
+    std::size_t out_size_ = 0;
+    char give_back_[1024];
+    std::size_t give_back_size_ = 0;
 };
+
+// How each code page byte shows on the terminal in the locale's character
+// set: its own glyph where the locale has it, one column wide; else the
+// terminal's line-drawing set or a close ASCII character stands in.
+ScreenWriter::Glyphs glyphs_for(const TerminalCaps& caps);

@@ -1,26 +1,18 @@
 #include "terminal_console.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
-#include <string_view>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <curses.h>
-
-#include "cp437.h"
-#include "diagnostics.h"
+#include "host_signals.h"
 
 namespace {
 
@@ -29,15 +21,33 @@ namespace {
 // link split.
 constexpr int ESCAPE_DELAY_MS = 25;
 
-// What the signal handlers share with the console. They only set flags and
-// wake the wait for input through the self-pipe; the console acts on the
-// flags outside the handlers.
+// What the signal handlers share with the console. The handlers of the
+// signals the console takes only set flags and wake the wait for input
+// through the self-pipe; the console acts on the flags outside them.
 int wake_pipe[2] = {-1, -1};
-volatile std::sig_atomic_t terminating_signal = 0;
 volatile std::sig_atomic_t suspend_requested = 0;
 volatile std::sig_atomic_t continued = 0;
 volatile std::sig_atomic_t resized = 0;
+
+// A signal that ends the process gives the terminal back from its handler,
+// with these, set before the screen is shown.
 volatile std::sig_atomic_t screen_shown = 0;
+int shown_tty = -1;
+termios found_modes{};
+std::string_view give_back_bytes;
+
+void give_back_from_handler()
+{
+    if (!screen_shown) {
+        return;
+    }
+    // A terminal that takes no output must not keep the process alive.
+    fcntl(shown_tty, F_SETFL, fcntl(shown_tty, F_GETFL) | O_NONBLOCK);
+    ssize_t written = write(shown_tty, give_back_bytes.data(), give_back_bytes.size());
+    static_cast<void>(written);  // whatever did not go out cannot be helped now
+    tcsetattr(shown_tty, TCSANOW, &found_modes);
+    screen_shown = 0;
+}
 
 void poke_wake_pipe()
 {
@@ -47,12 +57,6 @@ void poke_wake_pipe()
         // A full pipe has a wake-up pending already.
     }
     errno = saved;
-}
-
-void on_terminate(int signal)
-{
-    terminating_signal = signal;
-    poke_wake_pipe();
 }
 
 void on_suspend(int)
@@ -73,11 +77,8 @@ void on_resize(int)
     poke_wake_pipe();
 }
 
-void on_crash(int signal);
-
 // The signals the console takes while it holds the terminal, and what they
-// did before. Ctrl-C is not among them: the platform maps SIGINT onto the
-// Ctrl-Break interrupt.
+// did before. Those that end the process are the platform's (host_signals.h).
 struct Taken {
     int signal;
     void (*handler)(int);
@@ -85,12 +86,9 @@ struct Taken {
     bool taken;
 };
 Taken taken_signals[] = {
-    {SIGTERM, on_terminate, {}, false}, {SIGHUP, on_terminate, {}, false},
-    {SIGQUIT, on_terminate, {}, false}, {SIGTSTP, on_suspend, {}, false},
-    {SIGCONT, on_continue, {}, false},  {SIGWINCH, on_resize, {}, false},
-    {SIGSEGV, on_crash, {}, false},     {SIGBUS, on_crash, {}, false},
-    {SIGFPE, on_crash, {}, false},      {SIGILL, on_crash, {}, false},
-    {SIGABRT, on_crash, {}, false},
+    {SIGTSTP, on_suspend, {}, false},
+    {SIGCONT, on_continue, {}, false},
+    {SIGWINCH, on_resize, {}, false},
 };
 
 void take_signals()
@@ -109,62 +107,14 @@ void take_signals()
     }
 }
 
-void restore_signal(Taken& entry)
-{
-    if (entry.taken) {
-        sigaction(entry.signal, &entry.previous, nullptr);
-        entry.taken = false;
-    }
-}
-
 void restore_signals()
 {
     for (Taken& entry : taken_signals) {
-        restore_signal(entry);
-    }
-}
-
-// Best effort: the terminal back in any state at all, then the signal as
-// it would have been without us.
-void on_crash(int signal)
-{
-    if (screen_shown) {
-        endwin();
-    }
-    for (Taken& entry : taken_signals) {
-        if (entry.signal == signal) {
-            restore_signal(entry);
+        if (entry.taken) {
+            sigaction(entry.signal, &entry.previous, nullptr);
+            entry.taken = false;
         }
     }
-    raise(signal);
-}
-
-bool has_string_capability(const char* name) { return terminfo_string(name) != nullptr; }
-
-// The wheel sends cursor keys in the alternate screen (xterm's alternate
-// scroll mode), which lets it scroll the viewer without mouse reporting.
-// Terminfo has no name for the mode; its setting is saved and put back.
-// Written straight to the terminal: putp would send it through standard
-// output, a byte per write, wherever standard output goes.
-void set_alternate_scroll(int tty, bool on)
-{
-    if (has_string_capability("smcup")) {
-        std::string_view mode = on ? "\033[?1007s\033[?1007h" : "\033[?1007r";
-        ssize_t written = write(tty, mode.data(), mode.size());
-        static_cast<void>(written);  // a terminal that cannot be written to shows nothing anyway
-    }
-}
-
-// Whether the locale can show a code point, one column wide.
-bool displayable(char32_t code_point)
-{
-    if (code_point < 0x80) {
-        return true;
-    }
-    char bytes[MB_LEN_MAX];
-    std::mbstate_t state{};
-    wchar_t character = static_cast<wchar_t>(code_point);
-    return wcwidth(character) == 1 && std::wcrtomb(bytes, character, &state) != static_cast<std::size_t>(-1);
 }
 
 } // namespace
@@ -211,7 +161,7 @@ void TerminalConsole::bell()
 {
     present();
     if (state_ == State::shown) {
-        beep();
+        writer_.bell();
     }
 }
 
@@ -223,31 +173,22 @@ void TerminalConsole::release()
     }
 }
 
-void TerminalConsole::wake() { poke_wake_pipe(); }
-
-void TerminalConsole::take_terminal()
+void TerminalConsole::abandon()
 {
-    take_signals();
-    if (state_ == State::untouched) {
-        open_screen();
-    } else {
-        fit_to_terminal();
+    if (state_ == State::shown) {
+        give_back();
     }
-    // What ncurses sends on taking the terminal goes out before the frames.
-    doupdate();
-    set_alternate_scroll(tty_, true);
-    writer_.forget();
-    state_ = State::shown;
-    screen_shown = 1;
+    state_ = State::unavailable;
 }
 
-void TerminalConsole::open_screen()
+void TerminalConsole::wake() { poke_wake_pipe(); }
+
+void TerminalConsole::set_up()
 {
     // What the program wrote before goes out before the screen is taken.
     std::fflush(nullptr);
     if (tty_ < 0) {
-        give_up();
-        fatal_error("No terminal to show the screen on: /dev/tty (%s)", std::strerror(tty_error_));
+        pc_fail("No terminal to show the screen on: /dev/tty (%s)", std::strerror(tty_error_));
     }
     // The character set is all the terminal needs of the user's locale;
     // messages stay in the run-time library's own words, as before the
@@ -255,94 +196,76 @@ void TerminalConsole::open_screen()
     std::setlocale(LC_CTYPE, "");
     const char* type = std::getenv("TERM");
     if (type == nullptr || *type == '\0') {
-        give_up();
-        fatal_error("No terminal type to show the screen with: TERM is not set");
+        pc_fail("No terminal type to show the screen with: TERM is not set");
     }
-    std::FILE* stream = fdopen(tty_, "r+");
-    SCREEN* screen = stream != nullptr ? newterm(nullptr, stream, stream) : nullptr;
+    if (!caps_.load(type, tty_)) {
+        if (errno == ENOMEM) {
+            pc_fail("Not enough memory to show the screen on terminal type <%s>", type);
+        }
+        pc_fail("Cannot show the screen on terminal type <%s>", type);
+    }
     // A terminal that cannot move its cursor cannot show a screen.
-    if (screen == nullptr || !has_string_capability("cup")) {
-        if (screen != nullptr) {
-            endwin();
-        }
-        give_up();
-        fatal_error("Cannot show the screen on terminal type <%s>", type);
+    if (!caps_.has(CAP_CUP)) {
+        pc_fail("Cannot show the screen on terminal type <%s>", type);
     }
-    nonl();
-    cbreak(); // not raw: Ctrl-C and Ctrl-Z stay signals
-    noecho();
-    // Keypad application mode, where the terminal tells the numeric keypad
-    // from the cursor block. The keys are read and decoded here, not by
-    // ncurses.
-    keypad(stdscr, TRUE);
-    idlok(stdscr, TRUE);
-
-    int colours = 0;
-    if (has_colors() && start_color() == OK) {
-        colours = COLORS >= 16 ? 16 : 8;
-    }
-    std::array<ScreenWriter::Glyph, 256> glyphs;
-    for (int byte = 0; byte < 256; ++byte) {
-        auto b = static_cast<std::uint8_t>(byte);
-        char32_t glyph = cp437_glyph(b);
-        char bytes[MB_LEN_MAX];
-        std::mbstate_t state{};
-        if (displayable(glyph)) {
-            std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(glyph), &state);
-            glyphs[b] = {std::string(bytes, n), false};
-        } else if (char letter = cp437_line_drawing(b)) {
-            glyphs[b] = {std::string(1, static_cast<char>(NCURSES_ACS(letter) & A_CHARTEXT)), true};
-        } else {
-            glyphs[b] = {std::string(1, cp437_ascii(b)), false};
-        }
-    }
-    termios modes{};
-    bool newline_returns = tcgetattr(tty_, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
-    writer_.setup(colours, glyphs, newline_returns);
+    writer_.setup(tty_, caps_, glyphs_for(caps_));
+    shown_tty = tty_;
+    give_back_bytes = writer_.give_back_bytes();
+    host_signals_at_death(give_back_from_handler);
 }
 
-void TerminalConsole::give_up()
+void TerminalConsole::take_terminal()
 {
-    restore_signals();
-    state_ = State::unavailable;
+    if (state_ == State::untouched) {
+        set_up();
+    }
+    // As found now: whoever stopped us may have changed them meanwhile.
+    if (tcgetattr(tty_, &found_modes) != 0) {
+        pc_fail("Lost the terminal: /dev/tty (%s)", std::strerror(errno));
+    }
+    ours_ = found_modes;
+    // Not raw: Ctrl-C and Ctrl-Z stay signals. Ctrl-S and Ctrl-Q are keys
+    // like any other, not the terminal's flow control.
+    ours_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+    ours_.c_lflag |= ISIG;
+    ours_.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
+    // A line feed that keeps its column is the cheapest way down a line.
+    ours_.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    ours_.c_cc[VMIN] = 1;
+    ours_.c_cc[VTIME] = 0;
+    take_signals();
+    screen_shown = 1;
+    tcsetattr(tty_, TCSANOW, &ours_);
+    fit_to_terminal();
+    writer_.take();
+    state_ = State::shown;
 }
 
 void TerminalConsole::give_back()
 {
-    writer_.finish(tty_);
-    set_alternate_scroll(tty_, false);
-    endwin();
-    // Leaving the alternate screen restores the cursor saved there, and
-    // some terminals take its visibility to be part of it: show it again.
-    if (const char* cursor_normal = terminfo_string("cnorm")) {
-        ssize_t written = write(tty_, cursor_normal, std::strlen(cursor_normal));
-        static_cast<void>(written);  // a terminal that is gone needs nothing back
-    }
+    writer_.give_back();
+    tcsetattr(tty_, TCSANOW, &found_modes);
     screen_shown = 0;
     state_ = State::given_back;
     restore_signals();
-    // A terminating signal that came while we held the terminal now does
-    // what it would have done.
-    if (terminating_signal != 0) {
-        raise(terminating_signal);
-    }
 }
 
 void TerminalConsole::fit_to_terminal()
 {
     winsize size{};
-    if (ioctl(tty_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
-        (size.ws_row != LINES || size.ws_col != COLS)) {
-        resizeterm(size.ws_row, size.ws_col);
+    if (ioctl(tty_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        columns_ = size.ws_col;
+        rows_ = size.ws_row;
+    } else if (columns_ == 0) {
+        // A terminal that does not know its size is taken to be the mode's.
+        columns_ = pc_columns();
+        rows_ = pc_rows();
     }
     writer_.forget();
 }
 
 void TerminalConsole::handle_signals()
 {
-    if (terminating_signal != 0) {
-        give_back();
-    }
     if (suspend_requested) {
         suspend_requested = 0;
         give_back(); // Ctrl-Z's own action is back in place
@@ -351,9 +274,8 @@ void TerminalConsole::handle_signals()
         return;
     }
     if (continued) {
-        // Whoever stopped us may have changed the terminal meanwhile.
         continued = 0;
-        reset_prog_mode();
+        tcsetattr(tty_, TCSANOW, &ours_);
         fit_to_terminal();
     }
     if (resized) {
@@ -375,7 +297,7 @@ void TerminalConsole::wait_for_input()
         pollfd fds[2] = {{tty_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         int ready = poll(fds, 2, decoder_.pending() ? ESCAPE_DELAY_MS : -1);
         if (ready == 0) {
-            queue(decoder_.expire());
+            decoder_.expire(keys_);
             continue;
         }
         if (ready < 0 || fds[1].revents != 0) {
@@ -392,46 +314,27 @@ void TerminalConsole::wait_for_input()
 
 void TerminalConsole::read_keys()
 {
-    char bytes[256];
-    ssize_t count = read(tty_, bytes, sizeof bytes);
+    // No more bytes than the queue has room for keys: each byte makes one
+    // key at most. The queue is empty here, all of it delivered.
+    char bytes[KeyQueue::CAPACITY];
+    ssize_t count = read(tty_, bytes, std::min(sizeof bytes, keys_.room()));
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
         return;
     }
     if (count <= 0) {
-        fatal_error("Lost the terminal: /dev/tty (%s)", std::strerror(count == 0 ? EIO : errno));
+        pc_fail("Lost the terminal: /dev/tty (%s)", std::strerror(count == 0 ? EIO : errno));
     }
-    queue(decoder_.feed({bytes, static_cast<std::size_t>(count)}));
-}
-
-void TerminalConsole::queue(const std::vector<std::uint16_t>& keys)
-{
-    decoded_.insert(decoded_.end(), keys.begin(), keys.end());
+    decoder_.feed({bytes, static_cast<std::size_t>(count)}, keys_);
 }
 
 bool TerminalConsole::deliver_keys()
 {
     bool stored = false;
-    while (!decoded_.empty() && pc_store_key(decoded_.front())) {
-        decoded_.pop_front();
+    while (!keys_.empty() && pc_store_key(keys_.front())) {
+        keys_.pop();
         stored = true;
     }
     return stored;
 }
 
-void TerminalConsole::draw()
-{
-    // A terminal smaller than the mode shows its top-left corner.
-    int columns = pc_columns();
-    int width = std::min(columns, COLS);
-    int height = std::min(pc_rows(), LINES);
-    const std::uint8_t* memory = pc_linear(VIDEO_MEMORY);
-    std::uint16_t cells[MAX_CELLS];
-    for (int i = 0; i < columns * pc_rows(); ++i) {
-        cells[i] = static_cast<std::uint16_t>(memory[2 * i] | memory[2 * i + 1] << 8);
-    }
-    std::uint32_t slot = BDA_CURSOR_POSITIONS + 2u * (pc_peek8(BDA_ACTIVE_PAGE) & 7);
-    int column = pc_peek8(slot);
-    int row = pc_peek8(slot + 1);
-    bool visible = !(pc_peek16(BDA_CURSOR_SHAPE) & CURSOR_HIDDEN) && column < width && row < height;
-    writer_.update(tty_, cells, columns, width, height, COLS, LINES, column, row, visible);
-}
+void TerminalConsole::draw() { writer_.update(pc_display(), columns_, rows_); }

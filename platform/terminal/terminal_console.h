@@ -1,19 +1,21 @@
 // The console of the real program: the emulated text screen shown on the
-// controlling terminal through ncurses, and the terminal's keys decoded
-// into BIOS key codes.
+// controlling terminal, described by its terminfo entry, and the
+// terminal's keys decoded into BIOS key codes.
 #pragma once
 
-#include <cstdint>
-#include <deque>
+#include <termios.h>
 
 #include "console.h"
 #include "key_decoder.h"
 #include "screen_writer.h"
+#include "terminal_caps.h"
 
 // The terminal is not touched before the first presentation, so that a run
 // that never shows the screen leaves it exactly as it was. From then on the
-// screen is in the terminal's alternate screen until the program gives it
-// back, or until the process ends, whichever comes first.
+// screen is on the terminal until the program gives it back, or until the
+// process ends, whichever comes first: a signal that ends the process gives
+// the terminal back from its handler. Constructing the console opens the
+// terminal and allocates nothing, so that it can be a static object.
 class TerminalConsole : public Console {
 public:
     TerminalConsole();
@@ -26,29 +28,30 @@ public:
     void wait_for_input() override;
     void bell() override;
     void release() override;
+    void abandon() override;
     void wake() override;
 
 private:
     enum class State { untouched, shown, given_back, unavailable };
 
     void take_terminal();
-    void open_screen();
+    void set_up();
     void give_back();
-    // The screen cannot be shown: nothing more is tried.
-    void give_up();
     void handle_signals();
     void fit_to_terminal();
     void read_keys();
-    void queue(const std::vector<std::uint16_t>& keys);
     bool deliver_keys();
     void draw();
 
     State state_ = State::untouched;
     int tty_ = -1;
     int tty_error_ = 0;  // why the terminal could not be opened
+    termios ours_{};     // the modes the screen runs in
+    int columns_ = 0;    // the terminal's size
+    int rows_ = 0;
 
+    TerminalCaps caps_;
     ScreenWriter writer_;
-
     KeyDecoder decoder_;
-    std::deque<std::uint16_t> decoded_;  // keys that did not fit the BIOS buffer yet
+    KeyQueue keys_;  // decoded, waiting for room in the BIOS buffer
 };

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "key_decoder.h"
+#include "decoded_keys.h"
 #include "us_keyboard.h"
 
 namespace {
@@ -83,28 +83,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     KeyDecoder whole;
     std::vector<std::uint16_t> at_once;
-    append(at_once, whole.feed(bytes));
+    append(at_once, fed(whole, bytes));
 
     // The same bytes in reads; before some reads the wait for the rest of
     // a sequence may run out, as on a slow link.
     KeyDecoder cut;
     std::vector<std::uint16_t> in_reads;
-    bool expired = false;
+    bool timed_out = false;
     std::size_t at = 0;
     while (at < bytes.size()) {
         std::size_t length = input.ConsumeIntegralInRange<std::size_t>(1, bytes.size() - at);
         if (input.ConsumeBool() && input.ConsumeBool() && cut.pending()) {
-            append(in_reads, cut.expire());
-            expired = true;
+            append(in_reads, expired(cut));
+            timed_out = true;
         }
-        append(in_reads, cut.feed(std::string_view(bytes).substr(at, length)));
+        append(in_reads, fed(cut, std::string_view(bytes).substr(at, length)));
         at += length;
     }
-    if (!expired && in_reads != at_once) {
+    if (!timed_out && in_reads != at_once) {
         fail("the keys depend on where the reads were cut");
     }
     for (KeyDecoder* decoder : {&whole, &cut}) {
-        expect_keyboard_codes(decoder->expire());
+        expect_keyboard_codes(expired(*decoder));
         if (decoder->pending()) {
             fail("still pending after the wait ran out");
         }

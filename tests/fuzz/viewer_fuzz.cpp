@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "headless/headless_console.h"
+#include "headless_console.h"
 #include "in_directory.h"
 #include "install.h"
 #include "pc.h"

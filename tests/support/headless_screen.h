@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "headless/headless_console.h"
+#include "headless_console.h"
 #include "pc.h"
 #include "screen.h"
 #include "window.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "child.h"
-#include "headless/headless_console.h"
+#include "headless_console.h"
 
 int launcher_main();
 

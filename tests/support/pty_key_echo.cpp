@@ -2,24 +2,11 @@
 // code of every key it reads on the top row, numbered, so that a test can
 // see how the terminal's keys were decoded. Ctrl-C is Ctrl-Break, as in
 // the launcher; the key q ends it.
-#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
-#include "diagnostics.h"
 #include "dos.h"
 #include "pc.h"
-
-void fatal_error(const char* format, ...)
-{
-    pc_release_display();
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::exit(7);
-}
+#include "us_keyboard.h"
 
 namespace {
 
@@ -41,7 +28,7 @@ int main()
     show("ready");
     for (int count = 1;; ++count) {
         std::uint16_t code = bios_read_key();
-        if (code == 0x1071) {
+        if (code == us_key_code('q')) {
             pc_release_display();
             return 0;
         }

@@ -78,6 +78,9 @@ inline ::testing::AssertionResult terminal_given_back(const PtyTerminal& termina
     if (!terminal.cursor().visible) {
         return ::testing::AssertionFailure() << "the cursor is still hidden";
     }
+    if (std::string left = terminal.modes_left_set(); !left.empty()) {
+        return ::testing::AssertionFailure() << "still set:" << left;
+    }
     return ::testing::AssertionSuccess();
 }
 

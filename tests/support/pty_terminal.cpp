@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
 #include <pty.h>
 #include <utmp.h>
@@ -15,69 +14,11 @@
 #include <unistd.h>
 #include <utility>
 
-namespace {
-
-void append_utf8(std::string& text, char32_t c)
+PtyTerminal::PtyTerminal(Options options)
+    : options_(std::move(options)), screen_(options_.columns, options_.rows)
 {
-    if (c < 0x80) {
-        text += static_cast<char>(c);
-    } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | c >> 6);
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        text += static_cast<char>(0xE0 | c >> 12);
-        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | c >> 18);
-        text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-int colour_index(const VTermColor& colour, bool default_colour)
-{
-    if (default_colour || !VTERM_COLOR_IS_INDEXED(&colour)) {
-        return PtyTerminal::DEFAULT_COLOUR;
-    }
-    return colour.indexed.idx;
-}
-
-// libvterm 0.1.4 wraps too early after a repeat (REP) that ends one column
-// before the margin, where real terminals do not. The program is given its
-// terminal's description without REP, so that it never sends one: the same
-// entry less that capability, in a directory of our own (TERMINFO).
-std::string terminfo_without_repeat(const std::string& term)
-{
-    static const std::string directory = [] {
-        std::string name = "/tmp/pty-terminfo-" + std::to_string(getpid());
-        std::atexit([] { std::filesystem::remove_all("/tmp/pty-terminfo-" + std::to_string(getpid())); });
-        return name;
-    }();
-    std::filesystem::create_directories(directory);
-    std::string command = "infocmp -1 -x " + term + " | grep -v '^\trep=' > " + directory + "/source && tic -x -o " +
-                          directory + " " + directory + "/source 2>/dev/null";
-    if (std::system(command.c_str()) != 0) {
-        throw std::runtime_error("no terminal description for " + term);
-    }
-    return directory;
-}
-
-} // namespace
-
-PtyTerminal::PtyTerminal(Options options) : options_(std::move(options))
-{
-    vterm_ = vterm_new(options_.rows, options_.columns);
-    vterm_set_utf8(vterm_, 1);
-    vterm_output_set_callback(vterm_, on_output, this);
-    screen_ = vterm_obtain_screen(vterm_);
-    static const VTermScreenCallbacks callbacks = {
-        nullptr, nullptr, nullptr, on_property, nullptr, nullptr, nullptr, nullptr,
-    };
-    vterm_screen_set_callbacks(screen_, &callbacks, this);
-    vterm_screen_enable_altscreen(screen_, 1);
-    vterm_screen_reset(screen_, 1);
+    // The emulator's answers and its keyboard go to the program.
+    screen_.on_output = [this](std::string_view bytes) { send(bytes); };
 }
 
 PtyTerminal::~PtyTerminal()
@@ -91,12 +32,10 @@ PtyTerminal::~PtyTerminal()
             close(fd);
         }
     }
-    vterm_free(vterm_);
 }
 
 void PtyTerminal::start(const std::vector<std::string>& command)
 {
-    std::string terminfo = terminfo_without_repeat(options_.term);
     std::vector<char*> argv;
     for (const std::string& word : command) {
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -131,7 +70,6 @@ void PtyTerminal::start(const std::vector<std::string>& command)
             _exit(126);
         }
         setenv("TERM", options_.term.c_str(), 1);
-        setenv("TERMINFO", terminfo.c_str(), 1);
         setenv("LC_ALL", options_.locale.c_str(), 1);
         unsetenv("COLUMNS");
         unsetenv("LINES");
@@ -159,13 +97,13 @@ void PtyTerminal::send(std::string_view bytes)
     }
 }
 
-void PtyTerminal::press(VTermKey key) { vterm_keyboard_key(vterm_, key, VTERM_MOD_NONE); }
+void PtyTerminal::press(VTermKey key) { screen_.press(key); }
 
 void PtyTerminal::resize(int columns, int rows)
 {
     options_.columns = columns;
     options_.rows = rows;
-    vterm_set_size(vterm_, rows, columns);
+    screen_.resize(columns, rows);
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -184,7 +122,7 @@ bool PtyTerminal::pump(int timeout_ms)
     ssize_t count;
     while ((count = read(master_, bytes, sizeof bytes)) > 0) {
         output_.append(bytes, static_cast<std::size_t>(count));
-        vterm_input_write(vterm_, bytes, static_cast<std::size_t>(count));
+        screen_.feed({bytes, static_cast<std::size_t>(count)});
     }
     // EIO once the slave side is closed everywhere and all it wrote is read.
     return count < 0 && errno != EIO;
@@ -239,40 +177,6 @@ int PtyTerminal::wait_exit(std::chrono::milliseconds timeout)
     return status_;
 }
 
-PtyTerminal::Cell PtyTerminal::cell(int column, int row) const
-{
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, {row, column}, &cell);
-    return {cell.chars[0] != 0 ? cell.chars[0] : U' ',
-            colour_index(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)),
-            colour_index(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)), cell.attrs.bold != 0,
-            cell.attrs.blink != 0, cell.attrs.reverse != 0};
-}
-
-std::string PtyTerminal::text(int column, int row, int length) const
-{
-    std::string text;
-    for (int end = column + length; column < end; ++column) {
-        append_utf8(text, cell(column, row).glyph);
-    }
-    return text;
-}
-
-std::string PtyTerminal::row_text(int row) const
-{
-    std::string row_text = text(0, row, options_.columns);
-    return row_text.erase(row_text.find_last_not_of(' ') + 1);
-}
-
-std::string PtyTerminal::screen_text() const
-{
-    std::string text;
-    for (int row = 0; row < options_.rows; ++row) {
-        text += row_text(row) + "\n";
-    }
-    return text;
-}
-
 termios PtyTerminal::modes() const
 {
     if (slave_ < 0) {
@@ -291,26 +195,22 @@ bool PtyTerminal::modes_as_found() const
            std::memcmp(now.c_cc, initial_modes_.c_cc, sizeof now.c_cc) == 0;
 }
 
-PtyTerminal::Cursor PtyTerminal::cursor() const
+std::string PtyTerminal::modes_left_set() const
 {
-    VTermPos position;
-    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
-    return {position.col, position.row, cursor_visible_};
-}
-
-int PtyTerminal::on_property(VTermProp property, VTermValue* value, void* user)
-{
-    auto* terminal = static_cast<PtyTerminal*>(user);
-    if (property == VTERM_PROP_CURSORVISIBLE) {
-        terminal->cursor_visible_ = value->boolean;
-    } else if (property == VTERM_PROP_ALTSCREEN) {
-        terminal->alternate_screen_ = value->boolean;
+    // Set by the last of its two sequences that the program wrote.
+    auto left_on = [this](std::string_view on, std::string_view off) {
+        std::size_t set = output_.rfind(on);
+        return set != std::string::npos && (output_.rfind(off) == std::string::npos || output_.rfind(off) < set);
+    };
+    std::string left;
+    if (left_on("\x1b[?1h", "\x1b[?1l") || left_on("\x1b=", "\x1b>")) {
+        left += " keypad transmit mode";
     }
-    return 1;
-}
-
-void PtyTerminal::on_output(const char* bytes, std::size_t length, void* user)
-{
-    // The emulator's answers and its keyboard go to the program.
-    static_cast<PtyTerminal*>(user)->send({bytes, length});
+    if (left_on("\x1b[?1007h", "\x1b[?1007r")) {
+        left += " alternate scroll mode";
+    }
+    if (!screen_.pen_is_default()) {
+        left += " attributes";
+    }
+    return left;
 }

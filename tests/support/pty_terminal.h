@@ -11,7 +11,7 @@
 #include <termios.h>
 #include <vector>
 
-#include <vterm.h>
+#include "emulator.h"
 
 class PtyTerminal {
 public:
@@ -23,21 +23,9 @@ public:
         std::string directory;                // its working directory; empty: ours
         std::vector<std::string> environment; // NAME=value, on top of ours
     };
-    // A palette index for a colour, or DEFAULT_COLOUR for the terminal's own.
-    static constexpr int DEFAULT_COLOUR = -1;
-    struct Cell {
-        char32_t glyph;  // U' ' for an empty cell
-        int foreground;
-        int background;
-        bool bold;
-        bool blink;
-        bool reverse;
-    };
-    struct Cursor {
-        int column;
-        int row;
-        bool visible;
-    };
+    static constexpr int DEFAULT_COLOUR = Emulator::DEFAULT_COLOUR;
+    using Cell = Emulator::Cell;
+    using Cursor = Emulator::Cursor;
     using Predicate = std::function<bool(const PtyTerminal&)>;
     static constexpr std::chrono::milliseconds WAIT{5000};
 
@@ -64,36 +52,35 @@ public:
     // is still running when the time is up.
     int wait_exit(std::chrono::milliseconds timeout = WAIT);
 
-    int columns() const { return options_.columns; }
-    int rows() const { return options_.rows; }
-    Cell cell(int column, int row) const;
-    std::string text(int column, int row, int length) const;  // UTF-8
-    std::string row_text(int row) const;  // UTF-8, without trailing blanks
-    std::string screen_text() const;      // every row, each ended by a line end
-    Cursor cursor() const;
-    bool alternate_screen() const { return alternate_screen_; }
+    int columns() const { return screen_.columns(); }
+    int rows() const { return screen_.rows(); }
+    Cell cell(int column, int row) const { return screen_.cell(column, row); }
+    std::string text(int column, int row, int length) const { return screen_.text(column, row, length); }
+    std::string row_text(int row) const { return screen_.row_text(row); }
+    std::string screen_text() const { return screen_.screen_text(); }
+    Cursor cursor() const { return screen_.cursor(); }
+    bool alternate_screen() const { return screen_.alternate_screen(); }
     const std::string& output() const { return output_; }  // every byte the program wrote
     // The terminal's modes now (after the end: as the program left them), and
     // whether they are those it had before the program started.
     termios modes() const;
     bool modes_as_found() const;
+    // What the program set on the terminal and did not put back: keypad
+    // transmit mode, the alternate scroll mode, attributes or colours;
+    // empty when there is nothing.
+    std::string modes_left_set() const;
 
 private:
-    static int on_property(VTermProp property, VTermValue* value, void* user);
-    static void on_output(const char* bytes, std::size_t length, void* user);
     // Returns false once the program's side is closed and all of it read.
     bool pump(int timeout_ms);
 
     Options options_;
-    VTerm* vterm_;
-    VTermScreen* screen_;
+    Emulator screen_;
     int master_ = -1;
     int slave_ = -1;
     termios initial_modes_{};
     termios final_modes_{};  // as the program left them, once it has ended
     pid_t child_ = -1;
     int status_ = -1;
-    bool cursor_visible_ = true;
-    bool alternate_screen_ = false;
     std::string output_;
 };

@@ -1,7 +1,7 @@
 // One whole session on the headless console, for memcheck: the menu, both
 // files with paging, Esc from each, and E. Run it in a directory holding
 // the two files; it ends as the launcher does, with E's status 0.
-#include "headless/headless_console.h"
+#include "headless_console.h"
 #include "pc.h"
 
 int launcher_main();

@@ -1,0 +1,105 @@
+// The README's drive set-up, taken from README.md as it stands and run by a
+// shell in a scratch home, followed by the launcher in the game's
+// distribution directory: the record it writes must end the launcher with
+// status 3 in the game's directory, whether or not Wine made ~/.wine first.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "child.h"
+#include "host_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sh block after the README's "drive set-up" marker.
+std::string drive_setup()
+{
+    std::ifstream readme(README_FILE);
+    std::string line, block;
+    bool marked = false, inside = false;
+    while (std::getline(readme, line)) {
+        if (!marked) {
+            marked = line.starts_with("<!-- drive set-up");
+        } else if (!inside) {
+            inside = line == "```sh";
+        } else if (line == "```") {
+            return block;
+        } else {
+            block += line + "\n";
+        }
+    }
+    return "";
+}
+
+// A prefix as Wine makes it: drive C a link to drive_c, Z the whole disk.
+void wine_prefix(const fs::path& home)
+{
+    fs::create_directories(home / ".wine/drive_c/windows");
+    fs::create_directories(home / ".wine/dosdevices");
+    fs::create_directory_symlink("../drive_c", home / ".wine/dosdevices/c:");
+    fs::create_directory_symlink("/", home / ".wine/dosdevices/z:");
+}
+
+class ReadmeDriveSetup : public InTempDirectory {};
+
+TEST_F(ReadmeDriveSetup, TheRecordItWritesEndsTheLauncherWithThree)
+{
+    const std::string setup = drive_setup();
+    ASSERT_FALSE(setup.empty()) << "no drive set-up block in " README_FILE;
+    struct Case {
+        const char* name;
+        const char* shell;
+        bool wine;  // Wine made ~/.wine before
+        int runs;   // the block pasted this many times
+    } cases[] = {
+        {"sh, no ~/.wine", "/bin/sh", false, 1},
+        {"sh, Wine's ~/.wine", "/bin/sh", true, 1},
+        {"bash, no ~/.wine", "/bin/bash", false, 1},
+        {"bash, Wine's ~/.wine", "/bin/bash", true, 1},
+        {"sh, pasted again", "/bin/sh", true, 2},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path home = path("home-" + std::to_string(++serial));
+        const fs::path distribution = home / "cdrom";
+        fs::create_directories(distribution);
+        write_host_file(distribution / "readme.txt", "readme\n");
+        write_host_file(distribution / "bootdisk.txt", "bootdisk\n");
+        if (c.wine) {
+            wine_prefix(home);
+        }
+        std::string script;
+        for (int run = 0; run < c.runs; ++run) {
+            script += setup;
+        }
+        script += "cd '" + distribution.string() + "' && exec '" LAUNCHER_BINARY "'\n";
+
+        ChildResult result = run_in_child([&] {
+            setenv("HOME", home.c_str(), 1);
+            unsetenv("WINEPREFIX");
+            execl(c.shell, c.shell, "-eu", "-c", script.c_str(), static_cast<char*>(nullptr));
+        });
+        EXPECT_EQ(result.status, 3) << result.err;
+        EXPECT_EQ(result.out, "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\nC:\n");
+        std::ifstream state(home / ".brumvel/dos-state");
+        std::string first;
+        std::getline(state, first);
+        EXPECT_EQ(first, fs::canonical(home / "dos/GAMES/BRUMVEL").string());
+        // Run again, ln -sfn replaced the entry instead of linking inside it.
+        EXPECT_FALSE(fs::exists(fs::symlink_status(home / "dos/dos")));
+        if (c.wine) {
+            EXPECT_EQ(fs::read_symlink(home / ".wine/dosdevices/c:"), "../drive_c");
+            EXPECT_EQ(fs::read_symlink(home / ".wine/dosdevices/z:"), "/");
+        }
+    }
+}
+
+} // namespace

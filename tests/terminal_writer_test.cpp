@@ -1,0 +1,273 @@
+// The frame writer on real terminal descriptions: frames are fed to it, its
+// bytes to a terminal emulator, and the emulator's screen must then show
+// the frame cell by cell, glyph and colours, with the cursor where the
+// frame has it. One table of terminal types, each through the same
+// transitions, from taking the terminal to giving it back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+#include <functional>
+#include <random>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+#include "cp437.h"
+#include "emulator.h"
+#include "screen_writer.h"
+#include "terminal_caps.h"
+
+namespace {
+
+constexpr int COLUMNS = 80;
+constexpr int ROWS = 25;
+
+// The emulated display as the writer is given it.
+struct Frame {
+    std::vector<std::uint16_t> cells = std::vector<std::uint16_t>(COLUMNS * ROWS, 0x0720);
+    int cursor_column = 0;
+    int cursor_row = 0;
+    bool cursor_visible = false;
+
+    std::uint16_t& at(int column, int row) { return cells[static_cast<std::size_t>(row * COLUMNS + column)]; }
+    std::uint16_t at(int column, int row) const { return cells[static_cast<std::size_t>(row * COLUMNS + column)]; }
+    DisplayView view() const
+    {
+        return {cells.data(), COLUMNS, ROWS, cursor_column, cursor_row, cursor_visible, DEFAULT_VIDEO_MODE};
+    }
+};
+
+// A writer whose bytes land in a memory file, from where they go to the
+// emulator after every step.
+class Terminal {
+public:
+    Terminal(const char* type, int columns, int rows) : emulator(columns, rows)
+    {
+        fd_ = memfd_create("frames", 0);
+        loaded = caps.load(type, fd_);
+        if (loaded) {
+            writer.setup(fd_, caps, glyphs_for(caps));
+        }
+    }
+    ~Terminal() { close(fd_); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    void show(const Frame& frame)
+    {
+        writer.update(frame.view(), emulator.columns(), emulator.rows());
+        pump();
+    }
+
+    void pump()
+    {
+        char bytes[4096];
+        ssize_t count;
+        while ((count = pread(fd_, bytes, sizeof bytes, read_)) > 0) {
+            emulator.feed({bytes, static_cast<std::size_t>(count)});
+            read_ += count;
+        }
+    }
+
+    bool loaded = false;
+    TerminalCaps caps;
+    ScreenWriter writer;
+    Emulator emulator;
+
+private:
+    int fd_ = -1;
+    off_t read_ = 0;
+};
+
+// The terminal's colour numbers for the VGA's: red first, not blue.
+constexpr int ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Whether the emulator shows the frame's cells that fit it as a terminal
+// of that many colours (16, 8 with bright as bold, or none with coloured
+// backgrounds reversed) must show them, and the cursor where the frame has
+// it. What the terminal lacks (blinking, a hidden cursor) it cannot show.
+::testing::AssertionResult shows(const Emulator& emulator, const Frame& frame, int colours, const TerminalCaps& caps)
+{
+    int width = std::min(COLUMNS, emulator.columns());
+    int height = std::min(ROWS, emulator.rows());
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            std::uint16_t cell = frame.at(column, row);
+            auto attribute = static_cast<std::uint8_t>(cell >> 8);
+            char32_t glyph = cp437_glyph(static_cast<std::uint8_t>(cell));
+            Emulator::Cell seen = emulator.cell(column, row);
+            int foreground = attribute & 0x0F, background = attribute >> 4 & 0x07;
+            bool bright = foreground >= 8;
+            Emulator::Cell wanted{glyph,
+                                  colours == 16 ? ANSI[foreground & 7] + (bright ? 8 : 0)
+                                  : colours == 8 ? ANSI[foreground & 7]
+                                                 : Emulator::DEFAULT_COLOUR,
+                                  colours == 0 ? Emulator::DEFAULT_COLOUR : ANSI[background],
+                                  colours != 16 && bright, (attribute & 0x80) != 0 && caps.has(CAP_BLINK),
+                                  colours == 0 && background != 0};
+            // A blank shows only its background; erasing may leave any pen
+            // on it.
+            bool blank = glyph == U' ';
+            bool same = seen.glyph == wanted.glyph && seen.background == wanted.background &&
+                        seen.reverse == wanted.reverse &&
+                        (blank || (seen.foreground == wanted.foreground && seen.bold == wanted.bold &&
+                                   seen.blink == wanted.blink));
+            if (!same) {
+                return ::testing::AssertionFailure()
+                       << "cell " << column << "," << row << ": wanted U+" << std::hex << int(wanted.glyph) << " fg "
+                       << std::dec << wanted.foreground << " bg " << wanted.background << " bold " << wanted.bold
+                       << " blink " << wanted.blink << " reverse " << wanted.reverse << "; seen U+" << std::hex
+                       << int(seen.glyph) << " fg " << std::dec << seen.foreground << " bg " << seen.background
+                       << " bold " << seen.bold << " blink " << seen.blink << " reverse " << seen.reverse << "\n"
+                       << emulator.screen_text();
+            }
+        }
+    }
+    if (frame.cursor_visible && frame.cursor_column < width && frame.cursor_row < height) {
+        Emulator::Cursor cursor = emulator.cursor();
+        if (!cursor.visible || cursor.column != frame.cursor_column || cursor.row != frame.cursor_row) {
+            return ::testing::AssertionFailure() << "the cursor is at " << cursor.column << "," << cursor.row
+                                                 << (cursor.visible ? "" : ", hidden");
+        }
+    } else if (caps.has(CAP_CIVIS) && emulator.cursor().visible) {
+        return ::testing::AssertionFailure() << "the cursor shows";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A full-screen window over a backdrop, as the viewer shows a file: a
+// frame around rows of text, the top line given.
+Frame viewer(int top)
+{
+    Frame frame;
+    for (int column = 0; column < COLUMNS; ++column) {
+        frame.at(column, 0) = 0x1FCD;
+        frame.at(column, ROWS - 1) = 0x1FCD;
+    }
+    for (int row = 1; row < ROWS - 1; ++row) {
+        frame.at(0, row) = frame.at(COLUMNS - 1, row) = 0x1FBA;
+        std::string line = "line " + std::to_string(top + row) + std::string(static_cast<std::size_t>((top + row) % 50), '.');
+        for (int column = 1; column < COLUMNS - 1; ++column) {
+            std::size_t at = static_cast<std::size_t>(column - 1);
+            frame.at(column, row) = static_cast<std::uint16_t>(0x1F00 | (at < line.size() ? line[at] : ' '));
+        }
+    }
+    frame.at(0, 0) = 0x1FC9;
+    frame.at(COLUMNS - 1, 0) = 0x1FBB;
+    frame.at(0, ROWS - 1) = 0x1FC8;
+    frame.at(COLUMNS - 1, ROWS - 1) = 0x1FBC;
+    return frame;
+}
+
+// Every byte of the code page in every attribute, scattered.
+Frame every_cell()
+{
+    Frame frame;
+    std::mt19937 random(7);
+    for (std::size_t i = 0; i < frame.cells.size(); ++i) {
+        frame.cells[i] = static_cast<std::uint16_t>((i % 256) | std::uniform_int_distribution<int>(0, 255)(random) << 8);
+    }
+    return frame;
+}
+
+struct Transition {
+    const char* name;
+    int columns, rows;  // of the terminal
+    std::function<std::vector<Frame>()> frames;
+};
+
+const Transition transitions[] = {
+    {"first frame", COLUMNS, ROWS, [] { return std::vector<Frame>{viewer(0)}; }},
+    {"one cell", COLUMNS, ROWS,
+     [] {
+         Frame after = viewer(0);
+         after.at(40, 12) = 0x4E2A;
+         return std::vector<Frame>{viewer(0), after};
+     }},
+    {"a line down", COLUMNS, ROWS, [] { return std::vector<Frame>{viewer(0), viewer(1), viewer(2), viewer(1)}; }},
+    {"a page", COLUMNS, ROWS, [] { return std::vector<Frame>{viewer(0), viewer(23), viewer(0)}; }},
+    {"the bottom-right cell", COLUMNS, ROWS,
+     [] {
+         Frame after = viewer(0);
+         after.at(COLUMNS - 1, ROWS - 1) = 0x2E41;
+         return std::vector<Frame>{viewer(0), after};
+     }},
+    {"a terminal smaller than the mode", 60, 20, [] { return std::vector<Frame>{viewer(0), viewer(1), every_cell()}; }},
+    {"a terminal larger than the mode", 100, 30, [] { return std::vector<Frame>{viewer(0), viewer(5)}; }},
+    {"every glyph in every colour", COLUMNS, ROWS, [] { return std::vector<Frame>{viewer(0), every_cell(), viewer(3)}; }},
+    {"the cursor shown and moved", COLUMNS, ROWS,
+     [] {
+         Frame at = every_cell();
+         at.cursor_visible = true;
+         at.cursor_column = 10;
+         at.cursor_row = 3;
+         Frame moved = at;
+         moved.cursor_column = 11;
+         Frame down = moved;
+         down.cursor_row = 4;
+         down.cursor_column = 0;
+         Frame hidden = down;
+         hidden.cursor_visible = false;
+         return std::vector<Frame>{at, moved, down, hidden};
+     }},
+};
+
+struct Type {
+    const char* name;
+    int colours;
+    bool alternate_screen;  // one the emulator knows: xterm-mono's, mode 47, it does not
+};
+
+const Type types[] = {
+    {"xterm-256color", 16, true}, {"xterm", 8, true},  {"screen", 8, true},
+    {"linux", 8, false},          {"vt100", 0, false}, {"xterm-mono", 0, false},
+};
+
+class FrameWriter : public ::testing::TestWithParam<Type> {
+protected:
+    void SetUp() override { ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr); }
+};
+
+TEST_P(FrameWriter, TheTerminalShowsEveryFrame)
+{
+    const Type& type = GetParam();
+    for (const Transition& transition : transitions) {
+        SCOPED_TRACE(transition.name);
+        Terminal terminal(type.name, transition.columns, transition.rows);
+        ASSERT_TRUE(terminal.loaded) << "no description of " << type.name;
+        terminal.writer.take();
+        terminal.pump();
+        EXPECT_EQ(terminal.emulator.alternate_screen(), type.alternate_screen);
+        int step = 0;
+        for (const Frame& frame : transition.frames()) {
+            terminal.show(frame);
+            ASSERT_TRUE(shows(terminal.emulator, frame, type.colours, terminal.caps)) << "frame " << step;
+            ++step;
+        }
+        // Beyond the mode the terminal keeps its own colours.
+        for (int column = COLUMNS; column < transition.columns; ++column) {
+            EXPECT_EQ(terminal.emulator.cell(column, 0).background, Emulator::DEFAULT_COLOUR);
+        }
+        terminal.writer.give_back();
+        terminal.pump();
+        EXPECT_FALSE(terminal.emulator.alternate_screen());
+        EXPECT_TRUE(terminal.emulator.cursor().visible);
+        if (!type.alternate_screen) {
+            // Nothing of the frames is left on the only screen there is.
+            EXPECT_EQ(terminal.emulator.screen_text(), std::string(static_cast<std::size_t>(transition.rows), '\n'));
+            EXPECT_EQ(terminal.emulator.cursor().column, 0);
+            EXPECT_EQ(terminal.emulator.cursor().row, 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FrameWriter, ::testing::ValuesIn(types),
+                         [](const ::testing::TestParamInfo<Type>& parameter) {
+                             std::string name = parameter.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace
