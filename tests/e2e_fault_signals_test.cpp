@@ -124,10 +124,15 @@ TEST(Signals, NoTemporaryStateFileOutlivesAHandOver)
     const std::string before = (prefix / "drive_c").string() + "\nC:\\\nD:\\Game\n";
     const std::string after = (prefix / "dosdevices" / "d:" / "Game").string() + "\nD:\\Game\n";
 
-    // The moments span a whole run, as long as it takes here.
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(hand_over(prefix, 0, {}), 3);
-    auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    // The moments span a whole run, as long as it takes here: the fastest
+    // of a few, since a busy machine only makes the later runs slower.
+    std::chrono::microseconds whole = std::chrono::seconds(1);
+    for (int run = 0; run < 5; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(hand_over(prefix, 0, {}), 3);
+        auto took = std::chrono::steady_clock::now() - start;
+        whole = std::min(whole, std::chrono::duration_cast<std::chrono::microseconds>(took));
+    }
 
     constexpr int RUNS = 300;
     constexpr unsigned HAND_OVER_SEED = 12;
