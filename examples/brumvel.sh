@@ -15,9 +15,12 @@ BRUMVEL_INSTALL=${BRUMVEL_INSTALL:-"echo brumvel.sh: set BRUMVEL_INSTALL to the 
 # "nosound" is added to play without sound.
 BRUMVEL_GAME=${BRUMVEL_GAME:-"echo brumvel.sh: set BRUMVEL_GAME to the game's command"}
 
-# The DOS drive table and, beside it, the drive state that the launcher
-# leaves: its first line is the directory it made current.
-dos_state=${WINEPREFIX:-$HOME/.wine}/dos-state
+# The DOS drive table's prefix, found as the launcher finds it: $WINEPREFIX
+# when set and not empty, else ~/.wine when HOME is set and not empty (with
+# neither there are no drives, and never status 3). Beside the table, the
+# drive state that the launcher leaves: its first line is the directory it
+# made current.
+dos_state=${WINEPREFIX:-${HOME:+$HOME/.wine}}/dos-state
 
 while :; do
     "$BRUMVEL_LAUNCHER"

@@ -144,32 +144,47 @@ void fatal_error(const char* format, ...)
     std::exit(7);
 }
 
-void check_install_record()
+bool enter_install_record(char designator[3])
 {
     char record[INSTALL_RECORD_SIZE];
     std::FILE* file = dos_fopen("c:\\brumvel.dir", "r");
     if (file == nullptr) {
-        return;
+        return false;
     }
     if (std::fread(record, INSTALL_RECORD_SIZE, 1, file) != 1) {
         std::fclose(file);
-        return;
+        return false;
     }
     std::fclose(file);
     if (record[0] < 'A' || record[0] > 'Z' || record[1] != ':') {
-        return;
+        return false;
     }
     // The path must end within the record: 67 bytes without a NUL are a
     // longer path cut short, which may name some other directory.
     if (std::memchr(record, '\0', INSTALL_RECORD_SIZE) == nullptr) {
-        return;
+        return false;
     }
     if (dos_chdir(record) != 0) {
-        return;
+        return false;
     }
-    record[2] = '\0';
-    dos_system(record);
-    exit_with_status(STATUS_INSTALLED, "%s", record);
+    designator[0] = record[0];
+    designator[1] = ':';
+    designator[2] = '\0';
+    // Status 3 tells the calling script that the directory is current and
+    // kept for it: a drive change that did not take, or a state that could
+    // not be kept, is a failure, not an installed game.
+    if (dos_system(designator) != 0) {
+        fatal_error("%s", dos_failure());
+    }
+    return true;
+}
+
+void check_install_record()
+{
+    char designator[3];
+    if (enter_install_record(designator)) {
+        exit_with_status(STATUS_INSTALLED, "%s", designator);
+    }
 }
 
 namespace {

@@ -33,6 +33,11 @@ void restore_screen();
 [[noreturn]] void exit_with_status(int code, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 void check_install_record();
+// The record check up to the hand-over: finds the record and makes its
+// directory and drive current, leaving the drive designator ("D:"). False
+// when there is no valid record; a hand-over that cannot be made true ends
+// the process through fatal_error.
+bool enter_install_record(char designator[3]);
 void main_menu();
 void view_text_file(const char* name);
 // Splits the whole memory file into lines appended to lines, one string

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdarg>
 #include <cstring>
 #include <new>
@@ -94,9 +95,14 @@ void MemFile::load()
     }
     char* transfer = new (std::nothrow) char[block_size];
     check_alloc(transfer, 79, "memfile");
-    auto remaining = static_cast<std::uint32_t>(status.st_size);
+    // The content is counted in 32 bits: a larger file cannot be held, and
+    // fails as the block beyond that count would.
+    auto remaining = static_cast<std::uint64_t>(status.st_size);
+    if (remaining > UINT32_MAX) {
+        check_alloc(nullptr, 275, "memfile");
+    }
     while (remaining != 0) {
-        std::uint32_t n = std::min<std::uint32_t>(remaining, block_size);
+        auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(remaining, block_size));
         File::read(n, 1, transfer);
         remaining -= n;
         write(n, 1, transfer);

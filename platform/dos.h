@@ -35,7 +35,8 @@ void dos_set_vector(std::uint8_t number, InterruptVector vector);
 void dos_character_output(std::uint8_t character);
 
 // File services. Names are DOS names: case does not matter, and "\" and "/"
-// both separate components.
+// both separate components. Only a regular file opens: any other kind
+// fails with EACCES. A failed allocation fails with ENOMEM.
 std::FILE* dos_fopen(const char* name, const char* mode);
 int dos_stat(const char* name, struct stat* status);
 
@@ -48,6 +49,12 @@ void dos_run_vector(std::uint8_t number);
 const char* dos_strerror(int error);
 int dos_chdir(const char* path);   // function 3Bh
 // The command interpreter. It knows one command, a bare drive designator
-// ("D:"), which makes that drive current; any other command line is not
-// run, and gives -1.
+// ("D:"), which makes that drive current and keeps the machine's state on
+// the disk for the calling script; any other command line is not run, and
+// gives -1. It gives 0 once both are done, else 1: "Invalid drive" on
+// standard output when the drive or its directory cannot be entered.
 int dos_system(const char* command);
+// Why the last command failed, naming the cause: "Entering <D:\GAMES>",
+// "Line end in the host path of <D:\GAMES>" (the state file's first line
+// is read by a shell), "Writing <...dos-state>", "Not enough memory".
+const char* dos_failure();

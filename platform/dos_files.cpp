@@ -3,26 +3,44 @@
 // Drive letters map to host directories through the drive table
 // (drive_table.h). A name is found as DOS finds it: "\" and "/" both separate, each component
 // matches regardless of case (the exact spelling first), and ".." at a
-// drive's root stays there, so no name leaves its drive's directory.
+// drive's root stays there, so that a name's own text never climbs out of
+// its drive. A link on the disk is followed wherever it points, as Wine
+// follows it.
+//
+// DOS has only regular files (and directories, where one is asked for):
+// anything else a name reaches is refused, so that no open or read waits
+// for ever.
 //
 // DOS keeps the current drive and each drive's current directory for the
 // whole machine, so they outlast the program that changed them. Here they
 // live in the state file beside the drive table, rewritten on every change;
 // its first line is the host directory that is current, for the script that
 // started the program, which cannot inherit it.
+//
+// The containers here allocate with the throwing new; every entry point
+// turns a failed allocation into the failure it reports (ENOMEM).
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
+#include <fcntl.h>
+#include <iterator>
+#include <linux/magic.h>
+#include <memory>
+#include <new>
 #include <string>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
 #include "dos.h"
 #include "drive_table.h"
+#include "host_signals.h"
 
 namespace {
 
@@ -36,15 +54,45 @@ struct Machine {
     Components directory[26];  // below each drive's root
 } machine;
 
+// Why the last hand-over failed, for dos_failure(). Fixed storage, so that
+// saying it allocates nothing.
+char failure[PATH_MAX + 64];
+
+void set_failure(const char* format, const std::string& subject)
+{
+    std::snprintf(failure, sizeof failure, format, subject.c_str());
+}
+
+// The platform's containers allocate with the throwing new; at each entry
+// point a failed allocation becomes the failure that the call reports.
+template <typename Result, typename Body>
+Result without_throwing(Result failed, Body body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        set_failure("%s", dos_strerror(ENOMEM));
+        errno = ENOMEM;
+        return failed;
+    }
+}
+
+// What the C library allocates with malloc, released however the scope
+// ends. Its own failed allocation fails the call as the containers' do.
+using Allocated = std::unique_ptr<char, decltype(&std::free)>;
+
+Allocated allocated(char* result)
+{
+    if (result == nullptr && errno == ENOMEM) {
+        throw std::bad_alloc();
+    }
+    return {result, std::free};
+}
+
 std::string host_cwd()
 {
-    char* cwd = getcwd(nullptr, 0);
-    if (cwd == nullptr) {
-        return "";
-    }
-    std::string here = cwd;
-    std::free(cwd);
-    return here;
+    Allocated cwd = allocated(getcwd(nullptr, 0));
+    return cwd == nullptr ? "" : cwd.get();
 }
 
 std::string drive_root(char letter)
@@ -112,15 +160,78 @@ std::string dos_path(char letter, const Components& below)
     return path;
 }
 
+// The kernel's own file systems: their files pass for regular ones, but
+// their sizes say nothing of what a read gives, and a write commands the
+// kernel.
+constexpr unsigned long KERNEL_FILE_SYSTEMS[] = {
+    PROC_SUPER_MAGIC, SYSFS_MAGIC,    DEBUGFS_MAGIC,   TRACEFS_MAGIC,      SECURITYFS_MAGIC,
+    SELINUX_MAGIC,    SMACK_MAGIC,    PSTOREFS_MAGIC,  EFIVARFS_MAGIC,     CGROUP_SUPER_MAGIC,
+    CGROUP2_SUPER_MAGIC, BPF_FS_MAGIC, BINFMTFS_MAGIC, 0x62656570 /* configfs */, 0x65735543 /* fusectl */,
+};
+
+bool on_kernel_file_system(int fd)
+{
+    struct statfs system;
+    return fstatfs(fd, &system) != 0 ||
+           std::ranges::find(KERNEL_FILE_SYSTEMS, static_cast<unsigned long>(system.f_type)) !=
+               std::end(KERNEL_FILE_SYSTEMS);
+}
+
+// Opens a host file as DOS could open one: a regular file on a disk. Any
+// other kind (a directory, a FIFO, a device, a socket) is refused before it
+// is opened, and again after, so that neither the open nor a read can wait
+// for ever; so is a file of the kernel's own file systems.
+int open_file(const std::string& path, int flags)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        errno = EACCES;
+        return -1;
+    }
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return -1;
+    }
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || on_kernel_file_system(fd) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+// The largest state file this program writes: the host directory and a DOS
+// path for each drive, none longer than a host path.
+constexpr std::size_t STATE_LIMIT = 27 * (PATH_MAX + 4);
+
+// The state file's text; empty when there is none that could be ours.
+std::string state_text(const std::string& path)
+{
+    int fd = open_file(path, O_RDONLY);
+    if (fd < 0) {
+        return "";
+    }
+    std::string text(STATE_LIMIT + 1, '\0');
+    std::size_t size = 0;
+    ssize_t got = 0;
+    while (size < text.size() && (got = read(fd, text.data() + size, text.size() - size)) > 0) {
+        size += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    text.resize(got < 0 || size > STATE_LIMIT ? 0 : size);
+    return text;
+}
+
 // Other drives' directories as an earlier program left them; the process's
 // own directory, which the script may have changed since, overrides its
 // drive's.
 void read_state()
 {
-    std::ifstream state(dos_state_path(machine.prefix));
-    std::string line;
-    std::getline(state, line);  // the host directory, for the script
-    while (std::getline(state, line)) {
+    Components lines = split(state_text(dos_state_path(machine.prefix)), "\n");
+    // The first line is the host directory, for the script.
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         if (line.size() >= 2 && line[0] >= 'A' && line[0] <= 'Z' && line[1] == ':') {
             Components below;
             if (walk(line.substr(2), below, true)) {
@@ -130,33 +241,126 @@ void read_state()
     }
 }
 
-// Written aside and renamed into place, so that a reader never sees half of
-// it. A prefix that cannot be written keeps the state in this process only.
-void write_state()
+// The temporary state file while it is written, in fixed storage for the
+// action that removes it when a signal ends the process; empty when there
+// is none.
+char temporary[PATH_MAX + 8];
+
+void remove_temporary()
+{
+    if (temporary[0] != '\0') {
+        unlink(temporary);
+    }
+}
+
+// Every signal held back while alive: the temporary file and the name that
+// says it exists are made, and given up, as one.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &saved_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
+bool write_whole(int fd, const std::string& text)
+{
+    for (std::size_t done = 0; done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno != EINTR) {
+            return false;
+        }
+        done += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    return true;
+}
+
+// A renamed file is on the disk only once its directory is.
+bool sync_directory(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool synced = fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return synced;
+}
+
+// The temporary file: made, written in full and synced, then renamed into
+// place, so that a reader never sees half of it and the script never reads
+// a state that is not on the disk. False, with the cause in `failure`, when
+// the state cannot be kept.
+bool write_state_file(const std::string& name, const std::string& text)
+{
+    static bool taken = false;
+    if (!taken) {
+        host_signals_at_death(remove_temporary);
+        taken = true;
+    }
+    int fd = -1;
+    if (name.size() + sizeof ".XXXXXX" <= sizeof temporary) {
+        SignalsHeld held;
+        std::snprintf(temporary, sizeof temporary, "%s.XXXXXX", name.c_str());
+        fd = mkstemp(temporary);
+        if (fd < 0) {
+            temporary[0] = '\0';
+        }
+    }
+    bool kept = fd >= 0 && write_whole(fd, text) && fsync(fd) == 0;
+    kept = fd >= 0 && ::close(fd) == 0 && kept;
+    if (fd >= 0) {
+        SignalsHeld held;
+        if (!kept || std::rename(temporary, name.c_str()) != 0) {
+            unlink(temporary);
+            kept = false;
+        }
+        temporary[0] = '\0';
+    }
+    if (!kept || !sync_directory(machine.prefix)) {
+        set_failure("Writing <%s>", name);
+        return false;
+    }
+    return true;
+}
+
+std::string current_path()
+{
+    return machine.current != 0 ? dos_path(machine.current, machine.directory[machine.current - 'A'])
+                                : machine.host_cwd;
+}
+
+// The state, rewritten whole. Its first line is read by a shell, which
+// ends a line at a line end: a host directory with one in its path cannot
+// be handed over.
+bool write_state()
 {
     if (machine.prefix.empty()) {
-        return;
+        return true;
+    }
+    if (machine.host_cwd.empty() || machine.host_cwd.find('\n') != std::string::npos) {
+        set_failure(machine.host_cwd.empty() ? "No host path for <%s>" : "Line end in the host path of <%s>",
+                    current_path());
+        return false;
     }
     std::string text = machine.host_cwd + "\n";
     if (machine.current != 0) {
-        text += dos_path(machine.current, machine.directory[machine.current - 'A']) + "\n";
+        text += current_path() + "\n";
     }
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         if (letter != machine.current && !machine.directory[letter - 'A'].empty()) {
             text += dos_path(letter, machine.directory[letter - 'A']) + "\n";
         }
     }
-    std::string name = dos_state_path(machine.prefix);
-    std::string temporary = name + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        return;
-    }
-    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    if (!written || std::rename(temporary.c_str(), name.c_str()) != 0) {
-        std::remove(temporary.c_str());
-    }
+    return write_state_file(dos_state_path(machine.prefix), text);
 }
 
 // The drive whose root holds the process's directory; the deepest root
@@ -168,12 +372,11 @@ void learn_current_drive()
     const std::string& here = machine.host_cwd;
     std::string deepest;
     for (char letter : drive_table_letters(machine.prefix)) {
-        char* root = realpath(drive_root(letter).c_str(), nullptr);
+        Allocated root = allocated(realpath(drive_root(letter).c_str(), nullptr));
         if (root == nullptr) {
             continue;
         }
-        std::string base = root;
-        std::free(root);
+        std::string base = root.get();
         bool inside = here.starts_with(base) &&
                       (here.size() == base.size() || base == "/" || here[base.size()] == '/');
         if (inside && (machine.current == 0 || base.size() > deepest.size())) {
@@ -203,6 +406,20 @@ void learn_machine()
     }
 }
 
+// DOS folds the case of names in ASCII only, whatever the locale says of
+// the other bytes.
+bool same_name(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        if (ascii_upper(*a) != ascii_upper(*b)) {
+            return false;
+        }
+        if (*a == '\0') {
+            return true;
+        }
+    }
+}
+
 // The entry of directory that a DOS component names: its own spelling when
 // that exists, else the first entry equal to it regardless of case, else
 // the component as given (a file about to be made).
@@ -212,19 +429,20 @@ std::string match_component(const std::string& directory, const std::string& com
     if (component == ".." || ::lstat(join(directory, component).c_str(), &status) == 0) {
         return component;
     }
-    DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(directory.empty() ? "." : directory.c_str()), closedir);
     if (listing == nullptr) {
+        // Unlisted for want of memory, the name would be taken as it is.
+        if (errno == ENOMEM) {
+            throw std::bad_alloc();
+        }
         return component;
     }
-    std::string found = component;
-    while (const dirent* entry = readdir(listing)) {
-        if (strcasecmp(entry->d_name, component.c_str()) == 0) {
-            found = entry->d_name;
-            break;
+    while (const dirent* entry = readdir(listing.get())) {
+        if (same_name(entry->d_name, component.c_str())) {
+            return entry->d_name;
         }
     }
-    closedir(listing);
-    return found;
+    return component;
 }
 
 struct Resolved {
@@ -241,7 +459,7 @@ Resolved resolve(const char* name)
     Resolved resolved;
     resolved.drive = machine.current;
     if (text.size() >= 2 && text[1] == ':' && is_drive_letter(text[0])) {
-        resolved.drive = drive_upper(text[0]);
+        resolved.drive = ascii_upper(text[0]);
         text.erase(0, 2);
     }
     bool absolute = !text.empty() && (text[0] == '\\' || text[0] == '/');
@@ -266,7 +484,7 @@ Resolved resolve(const char* name)
         resolved.path = join(resolved.path, component);
     }
     if (resolved.path.empty()) {
-        resolved.path = ".";
+        resolved.path.assign(1, '.');
     }
     resolved.ok = true;
     return resolved;
@@ -354,50 +572,79 @@ int text_close(void* cookie)
     return result;
 }
 
-std::FILE* open_text_reader(const std::string& path)
+std::FILE* open_text_reader(std::FILE* raw)
 {
-    std::FILE* raw = std::fopen(path.c_str(), "rb");
-    if (raw == nullptr) {
+    TextReader* reader = new (std::nothrow) TextReader{raw};
+    if (reader == nullptr) {
+        std::fclose(raw);
+        errno = ENOMEM;
         return nullptr;
     }
-    TextReader* reader = new TextReader{raw};
     std::FILE* stream = fopencookie(reader, "r", {text_read, nullptr, text_seek, text_close});
     if (stream == nullptr) {
+        int error = errno;
         text_close(reader);
+        errno = error;
     }
     return stream;
 }
 
-} // namespace
+// What fopen makes of a mode: the flags of the open, the mode of the stream
+// on it, and whether DOS's text mode translates its reads. Text mode
+// translates reading only: what the program writes is a file of this host,
+// with its line ends.
+struct OpenMode {
+    int flags;
+    const char* stream;
+    bool text;
+};
 
-std::FILE* dos_fopen(const char* name, const char* mode)
+bool parse_mode(const char* mode, OpenMode& parsed)
 {
+    bool update = std::strchr(mode, '+') != nullptr;
+    bool binary = std::strchr(mode, 'b') != nullptr;
+    switch (mode[0]) {
+    case 'r':
+        parsed = {update ? O_RDWR : O_RDONLY, update ? "r+" : "r", !update && !binary};
+        return true;
+    case 'w':
+        parsed = {(update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC, update ? "w+" : "w", false};
+        return true;
+    case 'a':
+        parsed = {(update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND, update ? "a+" : "a", false};
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::FILE* open_resolved(const char* name, const char* mode)
+{
+    OpenMode parsed;
+    if (!parse_mode(mode, parsed)) {
+        errno = EINVAL;
+        return nullptr;
+    }
     Resolved resolved = resolve(name);
     if (!resolved.ok) {
         errno = ENOENT;
         return nullptr;
     }
-    // Text mode translates reading only: what the program writes is a file
-    // of this host, with its line ends.
-    std::string host_mode = mode;
-    std::erase(host_mode, 't');
-    if (host_mode.starts_with('r') && host_mode.find_first_of("b+") == std::string::npos) {
-        return open_text_reader(resolved.path);
+    int fd = open_file(resolved.path, parsed.flags);
+    if (fd < 0) {
+        return nullptr;
     }
-    return std::fopen(resolved.path.c_str(), host_mode.c_str());
+    std::FILE* stream = fdopen(fd, parsed.stream);
+    if (stream == nullptr) {
+        int error = errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    return parsed.text ? open_text_reader(stream) : stream;
 }
 
-int dos_stat(const char* name, struct stat* status)
-{
-    Resolved resolved = resolve(name);
-    if (!resolved.ok) {
-        errno = ENOENT;
-        return -1;
-    }
-    return ::stat(resolved.path.c_str(), status);
-}
-
-int dos_chdir(const char* path)
+int change_directory(const char* path)
 {
     Resolved resolved = resolve(path);
     struct stat status;
@@ -419,15 +666,14 @@ int dos_chdir(const char* path)
     if (resolved.drive != 0) {
         machine.directory[resolved.drive - 'A'] = resolved.below;
     }
+    // The command interpreter reports a state that cannot be kept: it ends
+    // every hand-over, and writes the whole state again.
     write_state();
     return 0;
 }
 
-int dos_system(const char* command)
+int run_command(const char* command)
 {
-    if (command == nullptr) {
-        return 1;  // there is a command interpreter
-    }
     std::string line = command;
     std::size_t first = line.find_first_not_of(" \t");
     std::size_t last = line.find_last_not_of(" \t\r\n");
@@ -436,7 +682,7 @@ int dos_system(const char* command)
         return -1;
     }
     learn_machine();
-    char drive = drive_upper(line[0]);
+    char drive = ascii_upper(line[0]);
     Components& below = machine.directory[drive - 'A'];
     std::string root = drive_root(drive);
     Resolved directory = resolve(dos_path(drive, below).c_str());
@@ -446,11 +692,45 @@ int dos_system(const char* command)
         directory.path = root;
     }
     if (!is_directory(root) || ::chdir(directory.path.c_str()) != 0) {
+        set_failure("Entering <%s>", dos_path(drive, below));
         std::fputs("Invalid drive\n", stdout);
         return 1;
     }
     machine.current = drive;
     machine.host_cwd = host_cwd();
-    write_state();
-    return 0;
+    return write_state() ? 0 : 1;
 }
+
+} // namespace
+
+std::FILE* dos_fopen(const char* name, const char* mode)
+{
+    return without_throwing<std::FILE*>(nullptr, [&] { return open_resolved(name, mode); });
+}
+
+int dos_stat(const char* name, struct stat* status)
+{
+    return without_throwing(-1, [&] {
+        Resolved resolved = resolve(name);
+        if (!resolved.ok) {
+            errno = ENOENT;
+            return -1;
+        }
+        return ::stat(resolved.path.c_str(), status);
+    });
+}
+
+int dos_chdir(const char* path)
+{
+    return without_throwing(-1, [&] { return change_directory(path); });
+}
+
+int dos_system(const char* command)
+{
+    if (command == nullptr) {
+        return 1;  // there is a command interpreter
+    }
+    return without_throwing(1, [&] { return run_command(command); });
+}
+
+const char* dos_failure() { return failure; }

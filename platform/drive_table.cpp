@@ -1,6 +1,8 @@
 #include "drive_table.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <dirent.h>
 
 std::string drive_table_prefix()
@@ -19,7 +21,7 @@ std::string drive_table_prefix()
 std::string drive_table_entry(const std::string& prefix, char letter)
 {
     char entry[] = "/dosdevices/c:";
-    entry[12] = static_cast<char>(drive_upper(letter) - 'A' + 'a');
+    entry[12] = static_cast<char>(ascii_upper(letter) - 'A' + 'a');
     return prefix + entry;
 }
 
@@ -28,10 +30,14 @@ std::string drive_table_letters(const std::string& prefix)
     bool present[26] = {};
     // One listing rather than a look-up of every letter.
     DIR* table = prefix.empty() ? nullptr : opendir((prefix + "/dosdevices").c_str());
+    // A table that cannot be listed for want of memory is not an empty one.
+    if (table == nullptr && errno == ENOMEM) {
+        throw std::bad_alloc();
+    }
     if (table != nullptr) {
         while (const dirent* entry = readdir(table)) {
             if (is_drive_letter(entry->d_name[0]) && entry->d_name[1] == ':' && entry->d_name[2] == '\0') {
-                present[drive_upper(entry->d_name[0]) - 'A'] = true;
+                present[ascii_upper(entry->d_name[0]) - 'A'] = true;
             }
         }
         closedir(table);

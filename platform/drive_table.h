@@ -16,15 +16,16 @@
 // is no drive table.
 std::string drive_table_prefix();
 
-// Drive letters are ASCII in every locale.
+// Drive letters are ASCII in every locale, and so is the case of names.
 inline bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline char drive_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The entry of a drive letter in the prefix's table, as a host path.
 std::string drive_table_entry(const std::string& prefix, char letter);
 
 // The letters, in upper case and in order, that the prefix's table has an
-// entry for (whether or not the entry leads anywhere).
+// entry for (whether or not the entry leads anywhere). Throws bad_alloc
+// when memory is too short to list the table.
 std::string drive_table_letters(const std::string& prefix);
 
 // The state file beside the table.

@@ -132,7 +132,7 @@ bool parse_dos_path(const std::string& text, DosPlace& place)
     if (text.size() < 3 || !is_drive_letter(text[0]) || text[1] != ':' || text[2] != '\\') {
         return false;
     }
-    place = DosPlace{drive_upper(text[0]), {}};
+    place = DosPlace{ascii_upper(text[0]), {}};
     for (std::size_t start = 3; start < text.size();) {
         std::size_t end = std::min(text.find('\\', start), text.size());
         if (end == start) {

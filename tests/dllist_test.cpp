@@ -13,30 +13,20 @@
 #include "failing_new.h"
 #include "fatal_child.h"
 
-// Array allocations of this binary come from malloc so that every release
-// can be seen: while g_released is set, each delete[] is recorded in it.
+// While g_released is set, each block that delete[] releases is recorded
+// in it.
 namespace {
 std::vector<const void*>* g_released;
-}
 
-void* operator new[](std::size_t size)
+void record_release(const void* memory)
 {
-    void* memory = std::malloc(size == 0 ? 1 : size);
-    if (memory == nullptr) {
-        throw std::bad_alloc();
-    }
-    return memory;
-}
-
-void operator delete[](void* memory) noexcept
-{
-    if (g_released != nullptr && memory != nullptr) {
+    if (g_released != nullptr) {
         g_released->push_back(memory);
     }
-    std::free(memory);
 }
 
-void operator delete[](void* memory, std::size_t) noexcept { operator delete[](memory); }
+const bool watching = (watch_array_releases(record_release), true);
+} // namespace
 
 namespace {
 

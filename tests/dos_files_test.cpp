@@ -1,15 +1,23 @@
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "child.h"
 #include "dos.h"
 #include "drive_table.h"
+#include "failing_new.h"
+#include "file.h"
+#include "file_kinds.h"
 #include "scratch_drives.h"
 
 namespace {
@@ -284,6 +292,130 @@ TEST_F(DosFiles, TextModePositionsCountTheBytesDelivered)
     EXPECT_EQ(read_all(stream), "wo\n");
     EXPECT_NE(std::fseek(stream, -1, SEEK_SET), 0);
     std::fclose(stream);
+}
+
+TEST_F(DosFiles, OnlyRegularFilesOpen)
+{
+    auto opens = [](const char* name, const char* mode) {
+        std::FILE* file = dos_fopen(name, mode);
+        return file != nullptr && std::fclose(file) == 0;
+    };
+    write_host_file(drive('C', "empty.txt"), "");
+    for (const char* mode : {"r", "rb", "r+", "w", "a"}) {
+        EXPECT_TRUE(opens("C:\\ABC", mode)) << mode;
+        EXPECT_TRUE(opens("C:\\EMPTY.TXT", mode)) << mode;
+    }
+    alarm(10);  // an open that waits for ever fails the test instead of hanging it
+    for (const FileKind& kind : file_kinds()) {
+        make_file_kind(kind, drive('C', "odd"));
+        // Every mode: a FIFO waits for a writer on a read and for a reader
+        // on a write.
+        for (const char* mode : {"r", "rb", "r+", "w", "a"}) {
+            errno = 0;
+            EXPECT_FALSE(opens("C:\\ODD", mode)) << kind.what << ", " << mode;
+            EXPECT_EQ(errno, EACCES) << kind.what << ", " << mode;
+        }
+        EXPECT_FALSE(File::exists("C:\\ODD")) << kind.what;
+    }
+    alarm(0);
+}
+
+TEST_F(DosFiles, AnEndlessStateFileIsNotRead)
+{
+    fs::create_symlink("/dev/zero", path("dos-state"));
+    alarm(10);  // a read without end fails the test instead of hanging it
+    ASSERT_EQ(dos_chdir("D:\\Sub"), 0);
+    ASSERT_EQ(dos_system("D:"), 0);
+    alarm(0);
+    EXPECT_EQ(state(), drive('D', "Sub") + "\nD:\\Sub\n");
+}
+
+TEST_F(DosFiles, AStateFileLongerThanOneThisProgramWritesIsNotRead)
+{
+    write_host_file(path("dos-state"), "/x\nD:\\Sub\n" + std::string(200000, '\n'));
+    EXPECT_EQ(reached("D:inner.txt"), "");
+    DriveTable::TearDown();
+    SetUp();
+    write_host_file(path("dos-state"), "/x\nD:\\Sub\n" + std::string(20000, '\n'));
+    EXPECT_EQ(reached("D:inner.txt"), "dosdevices/d:/Sub/inner.txt");
+}
+
+TEST_F(DosFiles, AFailedAllocationFailsTheCallWithNotEnoughMemory)
+{
+    // Each service's allocations counted first; each one then fails in
+    // turn, and the next call goes through as if nothing had happened.
+    struct Service {
+        const char* what;
+        bool (*call)();  // whether it succeeded
+    } services[] = {
+        {"open", [] {
+             std::FILE* file = dos_fopen("C:\\GAMES\\BRUMVEL\\README.TXT", "r");
+             return file != nullptr && std::fclose(file) == 0;
+         }},
+        {"stat", [] {
+             struct stat status;
+             return dos_stat("GAMES\\BRUMVEL\\README.TXT", &status) == 0;
+         }},
+        {"change directory", [] { return dos_chdir("D:\\SUB") == 0; }},
+        {"change drive", [] { return dos_system("D:") == 0 && dos_system("C:") == 0; }},
+    };
+    for (const Service& service : services) {
+        ASSERT_TRUE(service.call()) << service.what;
+        reset_throwing_allocations();
+        ASSERT_TRUE(service.call()) << service.what;
+        long count = throwing_allocations();
+        ASSERT_GT(count, 0) << service.what;
+        for (long nth = 1; nth <= count; ++nth) {
+            fail_throwing_allocation(nth);
+            errno = 0;
+            EXPECT_FALSE(service.call()) << service.what << ", allocation " << nth;
+            EXPECT_EQ(errno, ENOMEM) << service.what << ", allocation " << nth;
+            fail_throwing_allocation(0);
+            EXPECT_TRUE(service.call()) << service.what << ", after allocation " << nth;
+        }
+    }
+    fail_throwing_allocation(1);
+    EXPECT_NE(dos_system("D:"), 0);
+    fail_throwing_allocation(0);
+    EXPECT_STREQ(dos_failure(), "Not enough memory");
+}
+
+// A Latin-1 locale, made for the test from the system's locale sources,
+// as the terminal console takes the user's character set.
+class DosFilesInLatin1 : public DosFiles {
+protected:
+    void SetUp() override
+    {
+        DosFiles::SetUp();
+        std::string locales = path("locales");
+        fs::create_directory(locales);
+        // localedef warns of categories it leaves out, and says so in its
+        // status; whether the locale can be taken is what counts.
+        std::string command = "localedef -i fr_FR -f ISO-8859-1 " + locales + "/fr_FR.ISO-8859-1 >/dev/null 2>&1";
+        [[maybe_unused]] int status = std::system(command.c_str());
+        setenv("LOCPATH", locales.c_str(), 1);
+        ASSERT_NE(std::setlocale(LC_ALL, "fr_FR.ISO-8859-1"), nullptr) << "cannot make a Latin-1 locale";
+        ASSERT_NE(std::toupper(0xE9), 0xE9) << "the locale folds the case of Latin-1 letters";
+    }
+    void TearDown() override
+    {
+        std::setlocale(LC_ALL, "C");
+        unsetenv("LOCPATH");
+        DosFiles::TearDown();
+    }
+};
+
+TEST_F(DosFilesInLatin1, NoLocaleChangesWhatAByteMeans)
+{
+    // Drive letters are ASCII: an entry of a Latin-1 letter is no drive.
+    fs::create_directory_symlink("../drive_c", path("dosdevices/\xe9:"));
+    EXPECT_EQ(drive_table_letters(directory), "CD");
+    EXPECT_EQ(reached("\xe9:\\abc"), "");
+    EXPECT_EQ(dos_chdir("\xe9:\\"), -1);
+    // Names fold the case of ASCII letters only, as DOS does.
+    write_host_file(drive('C', "\xc9t\xc9"), "summer");
+    EXPECT_EQ(reached("C:\\\xc9T\xc9"), "drive_c/\xc9t\xc9");
+    EXPECT_EQ(reached("C:\\\xe9t\xe9"), "");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The faults of a session on the real program in a pseudo-terminal: every
 // allocation failing in turn, a readme larger than the memory the process
-// may use, and standard output or error closed or full. Each run ends with
-// its status and message, and the terminal is given back.
+// may use, and standard output or error closed, full, or a pipe that no
+// one reads. Each run ends with its status and message, and the terminal
+// is given back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,15 +80,60 @@ TEST(MemoryLimit, AReadmeLargerThanTheProcessMayUse)
     EXPECT_TRUE(session::terminal_given_back(terminal));
 }
 
+// Address space from too little for the C library to load up to enough
+// for a whole session: wherever memory runs out, the run ends with a
+// failure that names it (the memory message, or a file that could not be
+// opened for want of it) and the terminal given back; it never dies of it.
+TEST(MemoryLimit, EveryLimitFromTooLittleToEnough)
+{
+    if (session::address_sanitizer()) {
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS cannot be set";
+    }
+    int started = 0, ran = 0;
+    for (int kib = 2048; kib <= 8192; kib += 64) {
+        SCOPED_TRACE(testing::Message() << "ulimit -v " << kib);
+        session::Directory directory;
+        PtyTerminal terminal(session::options_in(directory));
+        terminal.start({"/bin/sh", "-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\"", BRUMVEL_BINARY});
+        std::size_t steps = 0;
+        if (session::wait_for_screen(terminal, session::steps[0], PtyTerminal::WAIT)) {
+            steps = session::type_steps(terminal, 1);
+        }
+        int status = terminal.wait_exit();
+        const std::string& output = terminal.output();
+        if (output.find("error while loading shared libraries") != std::string::npos) {
+            continue;  // the program never started
+        }
+        ++started;
+        if (status == 0) {
+            EXPECT_EQ(steps, session::steps.size());
+            ++ran;
+        } else {
+            EXPECT_EQ(status, 7);
+            bool named = output.find("  ERROR\tNot enough memory") != std::string::npos ||
+                         output.find("  ERROR\tOpening <") != std::string::npos;
+            EXPECT_TRUE(named) << output;
+        }
+        EXPECT_TRUE(session::terminal_given_back(terminal));
+    }
+    // The range holds limits under which it fails and limits enough for it.
+    EXPECT_GT(started, ran);
+    EXPECT_GT(ran, 0);
+}
+
 TEST(Streams, ClosedOrFullOutputChangesNoStatus)
 {
+    // A reader gone before the program writes its title line, as in
+    // `brumvel | true`, but certainly gone.
+    const std::string gone_reader = "exec > >(exit 0); wait $!; ";
     struct Case {
-        const char* redirection;
+        std::string redirection;
         const char* keys;  // after the menu came
         int status;
     } cases[] = {
         {">&-", "E", 0}, {">/dev/full", "E", 0}, {"2>&-", "E", 0}, {"2>/dev/full", "E", 0},
         {">&-", "I", 1}, {">/dev/full", "P", 2}, {"2>&-", "R", 7}, {"2>/dev/full", "R", 7},
+        {gone_reader, "E", 0}, {gone_reader, "I", 1}, {gone_reader, "R", 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.redirection << ", " << c.keys);
@@ -96,7 +142,8 @@ TEST(Streams, ClosedOrFullOutputChangesNoStatus)
             std::filesystem::remove(directory.path / "readme.txt");
         }
         PtyTerminal terminal(session::options_in(directory));
-        terminal.start({"/bin/sh", "-c", std::string("exec \"$0\" ") + c.redirection, BRUMVEL_BINARY});
+        std::string line = c.redirection == gone_reader ? gone_reader + "exec \"$0\"" : "exec \"$0\" " + c.redirection;
+        terminal.start({"/bin/bash", "-c", line, BRUMVEL_BINARY});
         ASSERT_TRUE(session::wait_for_screen(terminal, session::steps[0], PtyTerminal::WAIT));
         terminal.send(c.keys);
         EXPECT_EQ(terminal.wait_exit(), c.status);

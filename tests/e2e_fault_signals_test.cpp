@@ -2,13 +2,22 @@
 // pseudo-terminal, over many seeded runs: SIGINT is Ctrl-Break and ends the
 // run quietly; SIGTERM and SIGHUP end it as they would any program; after
 // SIGWINCH, and after SIGTSTP with SIGCONT, the session goes on to its end.
-// The terminal is given back every time.
+// The terminal is given back every time. And SIGTERM and SIGHUP at random
+// moments of runs that end with status 3: no temporary state file is left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "pty_session.h"
@@ -71,6 +80,88 @@ TEST(Signals, AtRandomMomentsOfASession)
         EXPECT_EQ(terminal.wait_exit(), kind.status);
         EXPECT_TRUE(session::terminal_given_back(terminal));
     }
+}
+
+// One run of the real program on a record that hands over drive D:,
+// without a terminal; signal, if any, is sent after delay. Returns the
+// exit status, or 128 + the signal that ended it.
+int hand_over(const std::filesystem::path& prefix, int signal, std::chrono::microseconds delay)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        int nothing = open("/dev/null", O_RDWR);
+        dup2(nothing, 0);
+        dup2(nothing, 1);
+        dup2(nothing, 2);
+        setenv("WINEPREFIX", prefix.c_str(), 1);
+        if (chdir((prefix / "drive_c").c_str()) != 0) {
+            _exit(126);
+        }
+        execl(BRUMVEL_BINARY, BRUMVEL_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (signal != 0) {
+        std::this_thread::sleep_for(delay);
+        kill(child, signal);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(Signals, NoTemporaryStateFileOutlivesAHandOver)
+{
+    char name[] = "/tmp/brumvel-hand-over-XXXXXX";
+    const std::filesystem::path prefix = mkdtemp(name);
+    std::filesystem::create_directories(prefix / "dosdevices" / "d:" / "Game");
+    std::filesystem::create_directories(prefix / "drive_c");
+    std::filesystem::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
+    std::string record = "D:\\Game";
+    record.resize(67, '\0');
+    std::ofstream(prefix / "drive_c" / "brumvel.dir", std::ios::binary) << record;
+    // The state is the one before the hand-over or the one after, never
+    // half of either.
+    const std::string before = (prefix / "drive_c").string() + "\nC:\\\nD:\\Game\n";
+    const std::string after = (prefix / "dosdevices" / "d:" / "Game").string() + "\nD:\\Game\n";
+
+    // The moments span a whole run, as long as it takes here: the fastest
+    // of a few, since a busy machine only makes the later runs slower.
+    std::chrono::microseconds whole = std::chrono::seconds(1);
+    for (int run = 0; run < 5; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(hand_over(prefix, 0, {}), 3);
+        auto took = std::chrono::steady_clock::now() - start;
+        whole = std::min(whole, std::chrono::duration_cast<std::chrono::microseconds>(took));
+    }
+
+    constexpr int RUNS = 300;
+    constexpr unsigned HAND_OVER_SEED = 12;
+    std::mt19937 random(HAND_OVER_SEED);
+    int ended_by_signal = 0;
+    for (int run = 0; run < RUNS; ++run) {
+        int signal = run % 2 == 0 ? SIGTERM : SIGHUP;
+        std::chrono::microseconds delay(std::uniform_int_distribution<long>(0, whole.count() * 5 / 4)(random));
+        SCOPED_TRACE(testing::Message() << "run " << run << " of seed " << HAND_OVER_SEED << ": " << strsignal(signal)
+                                        << " after " << delay.count() << " us");
+        std::filesystem::remove(prefix / "dos-state");
+        int status = hand_over(prefix, signal, delay);
+        ASSERT_TRUE(status == 3 || status == 128 + signal) << status;
+        ended_by_signal += status != 3;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(prefix)) {
+            left.push_back(entry.path().filename().string());
+        }
+        std::sort(left.begin(), left.end());
+        ASSERT_TRUE(left == std::vector<std::string>({"dosdevices", "drive_c"}) ||
+                    left == std::vector<std::string>({"dos-state", "dosdevices", "drive_c"}))
+            << testing::PrintToString(left);
+        std::ifstream in(prefix / "dos-state", std::ios::binary);
+        std::string state((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(state.empty() || state == before || state == after) << state;
+        EXPECT_TRUE(status == 128 + signal || state == after) << "status 3 only with the state written";
+    }
+    std::filesystem::remove_all(prefix);
+    EXPECT_GT(ended_by_signal, RUNS / 10) << "the signals must come while the runs are under way";
 }
 
 } // namespace

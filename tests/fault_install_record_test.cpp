@@ -1,16 +1,25 @@
 // Install records as an installer or a user may leave them, against a
 // drive table in a scratch directory: C: a link to a directory beside the
-// table, D: a directory in it, E: a link to nothing.
+// table, D: a directory in it, E: a link to nothing. Then the hand-overs
+// that cannot be made true: status 3 tells the calling script that the
+// game's directory is current and kept in dos-state, so each of them must
+// end with status 7 and its cause, never with 3.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <linux/capability.h>
+#include <sched.h>
 #include <string>
-#include <utility>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include "file_kinds.h"
 #include "launcher_run.h"
 
 namespace {
@@ -20,14 +29,32 @@ namespace fs = std::filesystem;
 const std::string title_line = "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\n";
 constexpr std::uint16_t E = 0x1265;
 
-// A whole run with the record in C:'s root, started in C:'s root. Returns
-// the run and the directory that the process ended in, relative to the
-// table.
-std::pair<LauncherRun, std::string> run_with_record(const std::string& record)
+std::string read_text(const fs::path& name)
+{
+    if (!fs::is_regular_file(name)) {
+        return "";
+    }
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct RecordRun {
+    LauncherRun run;
+    std::string directory;  // where the process ended, relative to the table
+    std::string prefix;     // the table's directory, gone by now
+    std::string state;      // dos-state as the run left it
+};
+
+// A whole run with the record in C:'s root, started in C:'s root; arrange
+// runs in the child first, on the prefix (to make odd files, take away
+// permissions). Left with E if the menu comes.
+RecordRun run_with_record(const std::string& record, void (*arrange)(const fs::path& prefix) = nullptr)
 {
     char name[] = "/tmp/brumvel-record-XXXXXX";
     static fs::path prefix;
+    static void (*arranging)(const fs::path&);
     prefix = fs::canonical(mkdtemp(name));
+    arranging = arrange;
     fs::create_directories(prefix / "dosdevices");
     fs::create_directories(prefix / "drive_c" / "Games" / "Brumvel");
     fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
@@ -35,16 +62,24 @@ std::pair<LauncherRun, std::string> run_with_record(const std::string& record)
     fs::create_directory_symlink("../nowhere", prefix / "dosdevices" / "e:");
     std::ofstream(prefix / "drive_c" / "brumvel.dir", std::ios::binary) << record;
     LauncherRun run = run_launcher(80, 25, keys({E}), [] {
+        if (arranging != nullptr) {
+            arranging(prefix);
+        }
+        alarm(10);  // a wait without end fails the case instead of the whole suite
         setenv("WINEPREFIX", prefix.c_str(), 1);
         fs::current_path(prefix / "drive_c");
         std::atexit([] {
             std::ofstream(prefix / "ended_in") << fs::relative(fs::canonical(fs::current_path()), prefix).string();
         });
     });
-    std::ifstream ended(prefix / "ended_in");
-    std::string directory((std::istreambuf_iterator<char>(ended)), std::istreambuf_iterator<char>());
+    RecordRun result{run, read_text(prefix / "ended_in"), prefix.string(), read_text(prefix / "dos-state")};
+    // What an arrangement took away, given back so that all of it goes.
+    std::error_code ignored;
+    for (fs::path at : {prefix, prefix / "dosdevices" / "d:" / "X"}) {
+        fs::permissions(at, fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
     fs::remove_all(prefix);
-    return {run, directory};
+    return result;
 }
 
 std::string padded(const std::string& path) { return path + std::string(67 - path.size(), '\0'); }
@@ -74,11 +109,178 @@ TEST(InstallRecord, WhereEachRecordLeadsTheProcess)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto [run, directory] = run_with_record(c.record);
-        EXPECT_EQ(run.status, c.status) << run.err;
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(directory, c.directory);
+        RecordRun run = run_with_record(c.record);
+        EXPECT_EQ(run.run.status, c.status) << run.run.err;
+        EXPECT_EQ(run.run.out, c.out);
+        EXPECT_EQ(run.run.err, "");
+        EXPECT_EQ(run.directory, c.directory);
+    }
+}
+
+// A record that is no file is no record: the menu, at once.
+TEST(InstallRecord, ARecordThatIsNoFileIsNone)
+{
+    for (const FileKind& kind : file_kinds()) {
+        SCOPED_TRACE(kind.what);
+        static const FileKind* making;
+        making = &kind;
+        RecordRun run = run_with_record("", [](const fs::path& prefix) {
+            make_file_kind(*making, (prefix / "drive_c" / "brumvel.dir").string());
+        });
+        EXPECT_EQ(run.run.status, 0) << run.run.err;
+        EXPECT_EQ(run.run.out, title_line);
+        EXPECT_EQ(run.run.err, "");
+        EXPECT_EQ(run.directory, "drive_c");
+    }
+}
+
+// A dos-state that is no file is not read, and the new state takes its
+// place; a directory cannot be replaced, and the hand-over fails.
+TEST(InstallRecord, AStateFileThatIsNoFileIsNotRead)
+{
+    for (const FileKind& kind : file_kinds()) {
+        SCOPED_TRACE(kind.what);
+        static const FileKind* making;
+        making = &kind;
+        RecordRun run = run_with_record(padded("D:\\brumvel"), [](const fs::path& prefix) {
+            make_file_kind(*making, (prefix / "dos-state").string());
+        });
+        if (std::string(kind.what) == "a directory") {
+            EXPECT_EQ(run.run.status, 7);
+            EXPECT_EQ(run.run.err, "\n  ERROR\tWriting <" + run.prefix + "/dos-state>!\n");
+            continue;
+        }
+        EXPECT_EQ(run.run.status, 3) << run.run.err;
+        EXPECT_EQ(run.run.out, title_line + "D:\n");
+        EXPECT_EQ(run.directory, "dosdevices/d:/brumvel");
+        EXPECT_EQ(run.state, run.prefix + "/dosdevices/d:/brumvel\nD:\\brumvel\n");
+    }
+}
+
+// Root passes every permission check: the runs whose permissions must
+// fail are made without those powers, as a user's own run would be.
+void without_file_powers()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3];
+    if (syscall(SYS_capget, &header, data) != 0) {
+        std::abort();
+    }
+    for (int power : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        data[power / 32].effective &= ~(1u << (power % 32));
+        data[power / 32].permitted &= ~(1u << (power % 32));
+    }
+    if (syscall(SYS_capset, &header, data) != 0) {
+        std::abort();
+    }
+}
+
+// A small file system of its own over the prefix, in a mount namespace of
+// the child's own, filled up once the table is made on it again. False
+// where no namespace can be made (a container that forbids it).
+bool full_disk_over(const fs::path& prefix)
+{
+    uid_t uid = getuid();
+    gid_t gid = getgid();
+    if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWNS | CLONE_NEWUSER) != 0) {
+        return false;
+    }
+    if (uid != 0) {
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    std::string record = read_text(prefix / "drive_c" / "brumvel.dir");
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", prefix.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        return false;
+    }
+    fs::create_directories(prefix / "dosdevices" / "d:" / "brumvel");
+    fs::create_directories(prefix / "drive_c");
+    fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
+    std::ofstream(prefix / "drive_c" / "brumvel.dir", std::ios::binary) << record;
+    std::ofstream fill(prefix / "fill", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (fill.write(block.data(), block.size())) {
+    }
+    return true;
+}
+
+TEST(HandOver, OneThatCannotBeMadeTrueFailsWithItsCause)
+{
+    struct Case {
+        const char* what;
+        std::string record;
+        void (*arrange)(const fs::path& prefix);
+        std::string out;      // after the title line
+        std::string message;  // with the prefix for $
+    } cases[] = {
+        {"a directory on another drive that may not be entered", padded("D:\\X"),
+         [](const fs::path& prefix) {
+             fs::create_directory(prefix / "dosdevices" / "d:" / "X");
+             fs::permissions(prefix / "dosdevices" / "d:" / "X", fs::perms(0644));
+         },
+         "Invalid drive\n", "Entering <D:\\X>"},
+        {"a read-only prefix", padded("D:\\brumvel"),
+         [](const fs::path& prefix) {
+             std::ofstream(prefix / "dos-state") << "/elsewhere\nD:\\\n";
+             fs::permissions(prefix, fs::perms(0555));
+         },
+         "", "Writing <$/dos-state>"},
+        {"a prefix owned by another user", padded("D:\\brumvel"),
+         [](const fs::path& prefix) {
+             if (getuid() != 0) {
+                 fs::permissions(prefix, fs::perms(0555));  // all a user can do to the same effect
+             } else if (chown(prefix.c_str(), 65534, 65534) != 0) {
+                 std::abort();
+             }
+             fs::permissions(prefix, fs::perms(0755));
+         },
+         "", "Writing <$/dos-state>"},
+        {"a full disk", padded("D:\\brumvel"),
+         [](const fs::path& prefix) {
+             if (!full_disk_over(prefix)) {
+                 std::fputs("no mount namespace: skipped\n", stdout);
+                 std::exit(0);
+             }
+         },
+         "", "Writing <$/dos-state>"},
+        {"a directory in the place of dos-state", padded("D:\\brumvel"),
+         [](const fs::path& prefix) { fs::create_directory(prefix / "dos-state"); }, "",
+         "Writing <$/dos-state>"},
+        {"a drive whose host path holds a line end", padded("F:\\"),
+         [](const fs::path& prefix) {
+             fs::create_directory(prefix / "line\nend");
+             fs::create_directory_symlink("../line\nend", prefix / "dosdevices" / "f:");
+         },
+         "", "Line end in the host path of <F:\\>"},
+        {"a link on a drive to a host path that holds a line end", padded("C:\\Games\\Link"),
+         [](const fs::path& prefix) {
+             fs::create_directory(prefix / "line\nend");
+             fs::create_directory_symlink("../../line\nend", prefix / "drive_c" / "Games" / "Link");
+         },
+         "", "Line end in the host path of <C:\\Games\\Link>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        static void (*arranging)(const fs::path&);
+        arranging = c.arrange;
+        RecordRun run = run_with_record(c.record, [](const fs::path& prefix) {
+            arranging(prefix);
+            without_file_powers();
+        });
+        if (run.run.out == "no mount namespace: skipped\n") {
+            std::printf("[ SKIPPED  ] %s: no mount namespace can be made here\n", c.what);
+            continue;
+        }
+        std::string message = c.message;
+        if (std::size_t at = message.find('$'); at != std::string::npos) {
+            message.replace(at, 1, run.prefix);
+        }
+        EXPECT_EQ(run.run.status, 7);
+        EXPECT_EQ(run.run.out, title_line + c.out);
+        EXPECT_EQ(run.run.err, "\n  ERROR\t" + message + "!\n");
+        EXPECT_TRUE(run.run.shots.empty()) << "the screen is never taken";
     }
 }
 

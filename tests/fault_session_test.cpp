@@ -1,8 +1,9 @@
 // Faults met during a whole session on the headless console: every
 // allocation failing in turn, a readme larger than the memory the process
-// may use, a file that shrinks while the viewer loads it, and standard
-// output or error closed or full. Every run must end with its status, its
-// message and nothing else, and with the screen given back.
+// may use or than its memory file can count, a file that shrinks while the
+// viewer loads it, a readme that is no file at all, and standard output or
+// error closed or full. Every run must end with its status, its message
+// and nothing else, and with the screen given back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "failing_new.h"
+#include "file_kinds.h"
 #include "launcher_run.h"
 #include "session_fixture.h"
 
@@ -117,6 +119,41 @@ TEST(AllocationFailure, AReadmeLargerThanTheProcessMayUse)
     // Loading fails when it opens a block, or the node that holds one.
     EXPECT_TRUE(run.err == out_of_memory("275 memfile") || run.err == out_of_memory("88 dllist")) << run.err;
     EXPECT_TRUE(screen_given_back(run));
+}
+
+// Four gibibytes and ten bytes, sparse on disk: more than the memory file
+// counts in 32 bits, so it fails as memory would, and quickly; never a
+// cut file of 10 bytes.
+TEST(AllocationFailure, AReadmeLargerThanTheMemoryFileCounts)
+{
+    LauncherRun run = run_session({R, ESC, E}, [] {
+        if (truncate("readme.txt", (4LL << 30) + 10) != 0) {
+            std::abort();
+        }
+    });
+    EXPECT_EQ(run.status, 7);
+    EXPECT_EQ(run.out, title_line);
+    EXPECT_EQ(run.err, out_of_memory("275 memfile"));
+    EXPECT_TRUE(screen_given_back(run));
+}
+
+// DOS opens regular files only; a readme that is anything else fails at
+// the open, at once, however long its open or its reads would wait.
+TEST(FileKinds, AReadmeThatIsNoFileFailsAtTheOpen)
+{
+    for (const FileKind& kind : file_kinds()) {
+        SCOPED_TRACE(kind.what);
+        static const FileKind* making;
+        making = &kind;
+        LauncherRun run = run_session({R, ESC, E}, [] {
+            make_file_kind(*making, "readme.txt");
+            alarm(10);  // a wait without end fails the case instead of the whole suite
+        });
+        EXPECT_EQ(run.status, 7);
+        EXPECT_EQ(run.out, title_line);
+        EXPECT_EQ(run.err, "\n  ERROR\tOpening <README.TXT>!\n");
+        EXPECT_TRUE(screen_given_back(run));
+    }
 }
 
 // The readme changes size at an exact point of loading: just before a

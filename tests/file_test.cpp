@@ -11,6 +11,7 @@
 #include "dos.h"
 #include "failing_new.h"
 #include "fatal_child.h"
+#include "file_on_host.h"
 #include "host_files.h"
 
 namespace {
@@ -180,25 +181,29 @@ TEST_F(FileTest, FailuresEndTheProcessNamingTheFile)
          "Seeking <" + upper(small) + ">"},
         {"tell on a pipe",
          [&pipe] {
-             File file(pipe.c_str(), 0, "r+b");
+             File file(0);
+             open_on_host(file, pipe.c_str(), "r+b");
              file.tell();
          },
          std::string(dos_strerror(ESPIPE)) + " \xAE" "185 file\xAF"},
         {"write to a full device",
          [&big] {
-             File file("/dev/full", 0, "wb");
+             File file(0);
+             open_on_host(file, "/dev/full", "wb");
              file.write(1, static_cast<std::uint32_t>(big.size()), big.data());
          },
          "Writing </DEV/FULL>"},
         {"printf to a full device",
          [] {
-             File file("/dev/full", 0, "wb");
+             File file(0);
+             open_on_host(file, "/dev/full", "wb");
              file.printf("%65536s", "p");
          },
          "Writing </DEV/FULL>"},
         {"buffered write to a full device",
          [] {
-             File file("/dev/full", 0, "wb");
+             File file(0);
+             open_on_host(file, "/dev/full", "wb");
              file.write(1, 3, "abc");
          },
          "Closing </DEV/FULL>"},

@@ -15,6 +15,7 @@
 #include "dos.h"
 #include "failing_new.h"
 #include "fatal_child.h"
+#include "file_on_host.h"
 #include "host_files.h"
 
 namespace {
@@ -445,8 +446,8 @@ TEST_F(MemFileOnDisk, FailuresEndTheProcessNamingTheFile)
     expect_fatal_cases({
         {"missing", [&missing] { MemFile file(missing.c_str(), 0, "rb", 16384); },
          "Opening <" + upper(missing) + ">"},
-        {"short read", [&directory_name] { MemFile file(directory_name.c_str(), 0, "rb", 16384); },
-         "Reading <" + upper(directory_name) + ">"},
+        {"a directory", [&directory_name] { MemFile file(directory_name.c_str(), 0, "rb", 16384); },
+         "Opening <" + upper(directory_name) + ">"},
         {"no status",
          [&missing] {
              MemFile file(16, 0);
@@ -456,14 +457,16 @@ TEST_F(MemFileOnDisk, FailuresEndTheProcessNamingTheFile)
          std::string(dos_strerror(ENOENT)) + " \xAE" "75 memfile\xAF"},
         {"whole blocks to a full device",
          [] {
-             MemFile file("/dev/full", 0, "wb", 16384);
+             MemFile file(16384, 0);
+             open_on_host(file, "/dev/full", "wb");
              file.write(1, 16384, std::string(16384, 'f').data());
              file.save();
          },
          "Writing </DEV/FULL>"},
         {"a few bytes to a full device",
          [] {
-             MemFile file("/dev/full", 0, "wb", 16384);
+             MemFile file(16384, 0);
+             open_on_host(file, "/dev/full", "wb");
              file.write(1, 3, "abc");
              file.save();
          },

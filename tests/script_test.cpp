@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -44,10 +45,14 @@ protected:
                             "exit \"$status\"\n");
     }
 
-    ChildResult run_script(const std::string& launcher) const
+    // environment runs last, to change the settings the script sees.
+    ChildResult run_script(const std::string& launcher, const std::function<void()>& environment = {}) const
     {
-        return run_in_child([this, launcher] {
+        return run_in_child([this, launcher, environment] {
             enter(path("start"));
+            if (environment) {
+                environment();
+            }
             setenv("BRUMVEL_LAUNCHER", launcher.c_str(), 1);
             setenv("BRUMVEL_GAME", path("game").c_str(), 1);
             setenv("BRUMVEL_INSTALL", path("install").c_str(), 1);
@@ -96,15 +101,40 @@ TEST_F(ExampleScript, WithoutTheDriveStateTheGameIsNotStarted)
     EXPECT_EQ(log(), "");
 }
 
+// The launcher and the script find the prefix by the same rule, whichever
+// of the two settings names it.
 TEST_F(ExampleScript, StartsTheInstalledGameInTheRecordedDirectory)
 {
     std::string bytes = "D:\\GAMES\\BRUMVEL";
     bytes.resize(67, '\0');
     write_host_file(drive('C', "brumvel.dir"), bytes);
-    ChildResult result = run_script(LAUNCHER_BINARY);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(log(), "game in " + drive('D', "Games/Brumvel") + "\n");
-    EXPECT_EQ(result.out, "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\nD:\n");
+    fs::create_directories(path("home"));
+    fs::create_directory_symlink(directory, path("home/.wine"));
+    struct Case {
+        const char* what;
+        const char* prefix;  // null: unset; "*": the table's
+        const char* home;    // null: unset; "*": the one that holds the table
+    } cases[] = {
+        {"WINEPREFIX", "*", "*"},
+        {"WINEPREFIX without HOME", "*", nullptr},
+        {"WINEPREFIX empty", "", "*"},
+        {"HOME alone", nullptr, "*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path("log"));
+        fs::remove(path("dos-state"));
+        ChildResult result = run_script(LAUNCHER_BINARY, [this, c] {
+            auto set = [](const char* name, const char* value, const std::string& ours) {
+                value == nullptr ? unsetenv(name) : setenv(name, *value == '*' ? ours.c_str() : value, 1);
+            };
+            set("WINEPREFIX", c.prefix, directory);
+            set("HOME", c.home, path("home"));
+        });
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(log(), "game in " + drive('D', "Games/Brumvel") + "\n");
+        EXPECT_EQ(result.out, "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\nD:\n");
+    }
 }
 
 } // namespace

@@ -4,21 +4,32 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
-// A directory made for this run of the fuzzer, named after what uses it.
+// A directory made for this run of the fuzzer, named after what uses it,
+// and removed when it ends; in memory where there is a memory file system,
+// since the DOS services sync what they write, which on a disk makes each
+// input slow.
 inline const std::string& scratch_directory(const char* user)
 {
     static const std::string path = [user] {
-        std::string name = std::string("/tmp/brumvel-") + user + "-XXXXXX";
+        std::string name = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/brumvel-" + user +
+                           "-XXXXXX";
         if (mkdtemp(name.data()) == nullptr) {
             std::perror("mkdtemp");
             __builtin_trap();
         }
         return name;
     }();
+    static const bool removed_at_exit = std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }) == 0;
+    (void)removed_at_exit;
     return path;
 }
 

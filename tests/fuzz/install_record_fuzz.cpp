@@ -1,13 +1,12 @@
-// Install records against a drive table of two drives: whatever the 67
-// bytes say, the directory that the record check makes current lies inside
-// the drive that the record names, and a refused record changes nothing.
-// check_install_record ends the process on a valid record, so its steps
-// from the directory change on are driven here directly: the record rules,
-// dos_chdir on the path, and dos_system on the drive designator.
+// Install records against a drive table of two drives, through the
+// launcher's own record check and the DOS file layer under it: whatever
+// the record file holds, a record that is taken leaves the process in a
+// directory inside the drive it names, unless a link on the way points out
+// of it, and a refused one leaves the process where it was. A name's own
+// text (its "..", separators and case) never climbs out of its drive.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -21,6 +20,8 @@ namespace fs = std::filesystem;
 
 struct DriveTable {
     fs::path root[2];  // C: and D:, as real paths
+    fs::path outside;  // where the link that points out of C: leads
+    fs::path record;   // C:\BRUMVEL.DIR on the host
 };
 
 [[noreturn]] void fail(const char* what, const char* detail = "")
@@ -30,8 +31,9 @@ struct DriveTable {
 }
 
 // C: is a link to a directory beside the table, as an installer lays it
-// out; D: is a directory in it; E: is a link to nothing. Both drives hold
-// directories of mixed case, a file, and a link that stays on its drive.
+// out; D: is a directory in it; E: is a link to nothing. C: holds
+// directories of mixed case, a file, a link that stays on the drive and
+// one that points out of it, to a directory beside the table.
 const DriveTable& drive_table()
 {
     static const DriveTable table = [] {
@@ -40,6 +42,8 @@ const DriveTable& drive_table()
         fs::create_directories(prefix / "drive_c" / "Games" / "Brumvel");
         fs::create_directories(prefix / "drive_c" / "GAMES" / "deep" / "er");
         fs::create_directory_symlink("../Games", prefix / "drive_c" / "GAMES" / "back");
+        fs::create_directories(prefix / "outside" / "far");
+        fs::create_directory_symlink("../../outside", prefix / "drive_c" / "GAMES" / "out");
         fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
         fs::create_directories(prefix / "dosdevices" / "d:" / "brumvel");
         fs::create_directory_symlink("../nowhere", prefix / "dosdevices" / "e:");
@@ -48,7 +52,9 @@ const DriveTable& drive_table()
             fail("cannot make a file");
         }
         setenv("WINEPREFIX", prefix.c_str(), 1);
-        return DriveTable{{fs::canonical(prefix / "drive_c"), fs::canonical(prefix / "dosdevices" / "d:")}};
+        return DriveTable{{fs::canonical(prefix / "drive_c"), fs::canonical(prefix / "dosdevices" / "d:")},
+                          fs::canonical(prefix / "outside"),
+                          prefix / "drive_c" / "brumvel.dir"};
     }();
     return table;
 }
@@ -71,6 +77,14 @@ void reset(const DriveTable& table)
     }
 }
 
+void write_record(const fs::path& name, const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
+        fail("cannot write the record");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -78,34 +92,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DriveTable& table = drive_table();
     InDirectory scratch(table.root[0]);
     reset(table);
-    // A record is its first 67 bytes; a shorter file is none.
-    if (size < INSTALL_RECORD_SIZE) {
-        return 0;
-    }
-    char record[INSTALL_RECORD_SIZE];
-    std::memcpy(record, data, sizeof record);
-    if (record[0] < 'A' || record[0] > 'Z' || record[1] != ':' ||
-        std::memchr(record, '\0', sizeof record) == nullptr) {
-        return 0;
-    }
+    // Text mode drops carriage returns, so more than 67 bytes can count;
+    // this many is plenty.
+    write_record(table.record, data, std::min<std::size_t>(size, 1024));
 
-    fs::path before = current_directory();
-    if (dos_chdir(record) != 0) {
-        if (current_directory() != before) {
-            fail("a refused directory change moved the process", record);
+    char designator[3];
+    if (!enter_install_record(designator)) {
+        if (current_directory() != table.root[0]) {
+            fail("a refused record moved the process to", current_directory().c_str());
         }
         return 0;
     }
-    record[2] = '\0';
-    int drive = record[0] - 'C';
-    if (drive != 0 && drive != 1) {
-        fail("a drive outside the table was accepted", record);
+    int drive = designator[0] - 'C';
+    if (designator[1] != ':' || designator[2] != '\0' || (drive != 0 && drive != 1)) {
+        fail("a record was taken for a drive outside the table:", designator);
     }
-    if (dos_system(record) != 0) {
-        fail("the drive of an accepted record cannot be made current", record);
-    }
-    if (!inside(current_directory(), table.root[drive])) {
-        fail("the record led outside its drive to", current_directory().c_str());
+    fs::path here = current_directory();
+    bool through_the_link_out = drive == 0 && inside(here, table.outside);
+    if (!inside(here, table.root[drive]) && !through_the_link_out) {
+        fail("the record led outside its drive to", here.c_str());
     }
     return 0;
 }

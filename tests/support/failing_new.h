@@ -1,5 +1,7 @@
-// The allocator the system uses (new with std::nothrow), made to fail on
-// demand: the test names which allocation from now on returns null.
+// The allocators, made to fail on demand: the test names which allocation
+// from now on fails. The system's own code allocates with new(std::nothrow),
+// which then returns null; the platform's containers with the throwing
+// forms, which then throw std::bad_alloc. Each kind counts on its own.
 #pragma once
 
 // Makes the nth nothrow allocation from now (1 for the next one) fail, and
@@ -13,3 +15,12 @@ void before_allocation(long nth, void (*action)());
 // Number of nothrow allocations made since the counter was last reset.
 long nothrow_allocations();
 void reset_nothrow_allocations();
+
+// The same for the throwing forms of new and new[].
+void fail_throwing_allocation(long nth, bool sticky = false);
+long throwing_allocations();
+void reset_throwing_allocations();
+
+// Calls observer with every block that delete[] releases from now on (null
+// stops it): a test can see what the code under it frees.
+void watch_array_releases(void (*observer)(const void* memory));
