@@ -253,24 +253,6 @@ void remove_temporary()
     }
 }
 
-// Every signal held back while alive: the temporary file and the name that
-// says it exists are made, and given up, as one.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t all;
-        sigfillset(&all);
-        sigprocmask(SIG_BLOCK, &all, &saved_);
-    }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t saved_;
-};
-
 bool write_whole(int fd, const std::string& text)
 {
     for (std::size_t done = 0; done < text.size();) {
@@ -306,6 +288,8 @@ bool write_state_file(const std::string& name, const std::string& text)
         host_signals_at_death(remove_temporary);
         taken = true;
     }
+    // Signals are held while the temporary file and the name that says it
+    // exists are made, and given up, as one.
     int fd = -1;
     if (name.size() + sizeof ".XXXXXX" <= sizeof temporary) {
         SignalsHeld held;

@@ -38,22 +38,9 @@ std::uint16_t next_slot(std::uint16_t slot)
 
 // The keyboard buffer is filled by the console on the main thread and by
 // the Ctrl-Break interrupt, which is a signal: the main thread's updates
-// run with SIGINT blocked so that the two never interleave.
-class InterruptsOff {
-public:
-    InterruptsOff()
-    {
-        sigset_t block;
-        sigemptyset(&block);
-        sigaddset(&block, SIGINT);
-        sigprocmask(SIG_BLOCK, &block, &saved_);
-    }
-    ~InterruptsOff() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-    InterruptsOff(const InterruptsOff&) = delete;
-    InterruptsOff& operator=(const InterruptsOff&) = delete;
-
-private:
-    sigset_t saved_;
+// run with SIGINT held back so that the two never interleave.
+struct InterruptsOff : SignalsHeld {
+    InterruptsOff() : SignalsHeld(SIGINT) {}
 };
 
 bool store_key(std::uint16_t code)
