@@ -226,16 +226,16 @@ std::string state_text(const std::string& path)
 // Other drives' directories as an earlier program left them; the process's
 // own directory, which the script may have changed since, overrides its
 // drive's.
-void read_state()
+void read_state(Machine& into)
 {
-    Components lines = split(state_text(dos_state_path(machine.prefix)), "\n");
+    Components lines = split(state_text(dos_state_path(into.prefix)), "\n");
     // The first line is the host directory, for the script.
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (line.size() >= 2 && line[0] >= 'A' && line[0] <= 'Z' && line[1] == ':') {
             Components below;
             if (walk(line.substr(2), below, true)) {
-                machine.directory[line[0] - 'A'] = below;
+                into.directory[line[0] - 'A'] = std::move(below);
             }
         }
     }
@@ -349,45 +349,50 @@ bool write_state()
 
 // The drive whose root holds the process's directory; the deepest root
 // wins where drives nest (Wine's z: is the whole file system).
-void learn_current_drive()
+void learn_current_drive(Machine& into, const std::string& here)
 {
-    machine.host_cwd = host_cwd();
-    machine.current = 0;
-    const std::string& here = machine.host_cwd;
+    into.host_cwd = here;
+    into.current = 0;
     std::string deepest;
-    for (char letter : drive_table_letters(machine.prefix)) {
-        Allocated root = allocated(realpath(drive_root(letter).c_str(), nullptr));
+    for (char letter : drive_table_letters(into.prefix)) {
+        Allocated root = allocated(realpath(drive_table_entry(into.prefix, letter).c_str(), nullptr));
         if (root == nullptr) {
             continue;
         }
         std::string base = root.get();
         bool inside = here.starts_with(base) &&
                       (here.size() == base.size() || base == "/" || here[base.size()] == '/');
-        if (inside && (machine.current == 0 || base.size() > deepest.size())) {
-            machine.current = letter;
+        if (inside && (into.current == 0 || base.size() > deepest.size())) {
+            into.current = letter;
             deepest = base;
         }
     }
-    if (machine.current != 0) {
-        machine.directory[machine.current - 'A'] = split(here.substr(deepest.size()), "/");
+    if (into.current != 0) {
+        into.directory[into.current - 'A'] = split(here.substr(deepest.size()), "/");
     }
 }
 
 // Seen afresh when the prefix changes or someone else moved the process.
+// Learnt whole before it replaces what was known, so that a failure on the
+// way (for want of memory) leaves the machine as it was.
 void learn_machine()
 {
     std::string setting = drive_table_prefix();
-    if (setting != machine.setting) {
-        machine = Machine{};
-        machine.setting = setting;
+    std::string here = host_cwd();
+    bool new_prefix = setting != machine.setting;
+    if (!new_prefix && here == machine.host_cwd) {
+        return;
+    }
+    Machine next = new_prefix ? Machine{} : machine;
+    if (new_prefix) {
+        next.setting = setting;
         if (!setting.empty()) {
-            machine.prefix = setting[0] == '/' ? setting : join(host_cwd(), setting);
-            read_state();
+            next.prefix = setting[0] == '/' ? setting : join(here, setting);
+            read_state(next);
         }
     }
-    if (host_cwd() != machine.host_cwd) {
-        learn_current_drive();
-    }
+    learn_current_drive(next, here);
+    machine = std::move(next);
 }
 
 // DOS folds the case of names in ASCII only, whatever the locale says of
@@ -648,7 +653,7 @@ int change_directory(const char* path)
         machine.host_cwd = host_cwd();
     }
     if (resolved.drive != 0) {
-        machine.directory[resolved.drive - 'A'] = resolved.below;
+        machine.directory[resolved.drive - 'A'] = std::move(resolved.below);
     }
     // The command interpreter reports a state that cannot be kept: it ends
     // every hand-over, and writes the whole state again.

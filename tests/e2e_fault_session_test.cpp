@@ -5,6 +5,9 @@
 // is given back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <string>
 #include <unistd.h>
 
@@ -51,6 +54,46 @@ TEST_P(EveryAllocation, EndsWithItsSiteAndTheTerminalGivenBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, EveryAllocation, ::testing::Range(0L, SHARDS));
+
+// The platform's own allocations, the throwing forms, each failing in turn:
+// during the install record check the record cannot be read and the menu
+// comes; later a file of the viewer cannot be opened, or its size taken.
+TEST(EveryThrowingAllocation, EndsWithTheFailureOfItsServiceAndTheTerminalGivenBack)
+{
+    long in_record_check = 0, count = 0;
+    {
+        session::Directory directory;
+        PtyTerminal terminal(session::options_in(directory));
+        terminal.start({"/usr/bin/env", "COUNT_ALLOCATIONS=1", FAILING_BINARY});
+        ASSERT_EQ(session::type_steps(terminal, 0), session::steps.size());
+        ASSERT_EQ(terminal.wait_exit(), 0);
+        std::size_t at = terminal.output().find("throwing allocations: ");
+        ASSERT_NE(at, std::string::npos) << terminal.output();
+        ASSERT_EQ(std::sscanf(terminal.output().c_str() + at, "throwing allocations: %ld %ld", &in_record_check, &count), 2);
+        ASSERT_GT(count, in_record_check);
+    }
+    const std::string failures[] = {"Opening <README.TXT>!", "Opening <BOOTDISK.TXT>!",
+                                    "Not enough memory \xAE" "75 memfile\xAF!"};
+    for (long nth = 1; nth <= count; ++nth) {
+        SCOPED_TRACE(testing::Message() << "throwing allocation " << nth << " of " << count);
+        session::Directory directory;
+        PtyTerminal terminal(session::options_in(directory));
+        terminal.start({"/usr/bin/env", "FAIL_THROWING_ALLOCATION=" + std::to_string(nth), FAILING_BINARY});
+        std::size_t steps = session::type_steps(terminal, 0);
+        int status = terminal.wait_exit();
+        if (nth <= in_record_check) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(steps, session::steps.size());
+        } else {
+            EXPECT_EQ(status, 7);
+            bool named = std::any_of(std::begin(failures), std::end(failures), [&](const std::string& failure) {
+                return terminal.output().find("  ERROR\t" + failure) != std::string::npos;
+            });
+            EXPECT_TRUE(named) << terminal.output();
+        }
+        EXPECT_TRUE(session::terminal_given_back(terminal));
+    }
+}
 
 TEST(AllocationCount, OneMoreThanTheSessionMakesIsNeverReached)
 {

@@ -94,6 +94,44 @@ TEST(AllocationFailure, EveryAllocationOfASessionInTurn)
     }
 }
 
+// The platform allocates with the throwing forms of new (its containers):
+// each that fails is a failure of the DOS service that made it. During the
+// install record check that is a record that cannot be read, and the menu
+// comes; later, the viewer's file cannot be opened or its size taken.
+TEST(AllocationFailure, EveryThrowingAllocationOfASessionInTurn)
+{
+    static long before_main_window;
+    LauncherRun whole = run_session(session_keys, [] {
+        reset_throwing_allocations();
+        before_allocation(1, [] { before_main_window = throwing_allocations(); });
+        std::atexit([] { std::fprintf(stderr, "%ld %ld", before_main_window, throwing_allocations()); });
+    });
+    ASSERT_EQ(whole.status, 0);
+    long in_record_check = 0, count = 0;
+    ASSERT_EQ(std::sscanf(whole.err.c_str(), "%ld %ld", &in_record_check, &count), 2) << whole.err;
+    ASSERT_GT(in_record_check, 0);
+    ASSERT_GT(count, in_record_check);
+
+    static long failing;
+    for (failing = 1; failing <= count; ++failing) {
+        SCOPED_TRACE(testing::Message() << "throwing allocation " << failing << " of " << count);
+        LauncherRun run = run_session(session_keys, [] { fail_throwing_allocation(failing); });
+        if (failing <= in_record_check) {
+            ASSERT_EQ(run.status, 0) << run.err;
+            ASSERT_EQ(run.out, title_line);
+            ASSERT_EQ(run.err, "");
+        } else {
+            ASSERT_EQ(run.status, 7);
+            ASSERT_EQ(run.out, title_line);
+            const std::string failures[] = {
+                "\n  ERROR\tOpening <README.TXT>!\n", "\n  ERROR\tOpening <BOOTDISK.TXT>!\n",
+                "\n  ERROR\tNot enough memory \xAE" "75 memfile\xAF!\n"};
+            ASSERT_NE(std::find(std::begin(failures), std::end(failures), run.err), std::end(failures)) << run.err;
+        }
+        ASSERT_TRUE(screen_given_back(run));
+    }
+}
+
 TEST(AllocationFailure, AReadmeLargerThanTheProcessMayUse)
 {
     if (session::address_sanitizer()) {

@@ -75,12 +75,14 @@ LauncherRun run_launcher(int columns, int rows, std::vector<HeadlessConsole::Inp
                          const std::function<void()>& setup)
 {
     ChildResult child = run_in_child([&] {
-        if (setup) {
-            setup();
-        }
+        // The script first: an allocator that setup arms sees the run's
+        // allocations alone.
         static HeadlessConsole console(columns, rows);
         console.script.assign(script.begin(), script.end());
         console.on_present = report;
+        if (setup) {
+            setup();
+        }
         pc_power_on(console);
         launcher_main();
     });
