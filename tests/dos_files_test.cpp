@@ -26,9 +26,8 @@ namespace fs = std::filesystem;
 
 class DosFiles : public DriveTable {
 protected:
-    void SetUp() override
+    void arrange() override
     {
-        DriveTable::SetUp();
         fs::create_directories(drive('C', "Games/Brumvel"));
         fs::create_directories(drive('D', "Sub"));
         write_host_file(drive('C', "Games/Brumvel/ReadMe.txt"), "readme");
@@ -185,8 +184,7 @@ TEST_F(DosFiles, ALaterProgramTakesOverTheDrivesStateButNotItsClimbs)
     EXPECT_EQ(reached("abc"), "drive_c/abc");
 
     // Climbs in a state file stay on the drive too.
-    DriveTable::TearDown();
-    DriveTable::SetUp();
+    fresh_table();
     fs::create_directories(drive('D', "Sub"));
     write_host_file(path("dos-state"), "/\nD:\\..\\..\\..\\..\n");
     enter(drive('C'));
@@ -334,8 +332,7 @@ TEST_F(DosFiles, AStateFileLongerThanOneThisProgramWritesIsNotRead)
 {
     write_host_file(path("dos-state"), "/x\nD:\\Sub\n" + std::string(200000, '\n'));
     EXPECT_EQ(reached("D:inner.txt"), "");
-    DriveTable::TearDown();
-    SetUp();
+    fresh_table();
     write_host_file(path("dos-state"), "/x\nD:\\Sub\n" + std::string(20000, '\n'));
     EXPECT_EQ(reached("D:inner.txt"), "dosdevices/d:/Sub/inner.txt");
 }

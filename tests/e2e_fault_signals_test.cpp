@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "pty_session.h"
+#include "scratch_directory.h"
 
 namespace {
 
@@ -111,8 +112,8 @@ int hand_over(const std::filesystem::path& prefix, int signal, std::chrono::micr
 
 TEST(Signals, NoTemporaryStateFileOutlivesAHandOver)
 {
-    char name[] = "/tmp/brumvel-hand-over-XXXXXX";
-    const std::filesystem::path prefix = mkdtemp(name);
+    ScratchDirectory scratch("hand-over");
+    const std::filesystem::path prefix = scratch.path();
     std::filesystem::create_directories(prefix / "dosdevices" / "d:" / "Game");
     std::filesystem::create_directories(prefix / "drive_c");
     std::filesystem::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
@@ -160,7 +161,6 @@ TEST(Signals, NoTemporaryStateFileOutlivesAHandOver)
         EXPECT_TRUE(state.empty() || state == before || state == after) << state;
         EXPECT_TRUE(status == 128 + signal || state == after) << "status 3 only with the state written";
     }
-    std::filesystem::remove_all(prefix);
     EXPECT_GT(ended_by_signal, RUNS / 10) << "the signals must come while the runs are under way";
 }
 

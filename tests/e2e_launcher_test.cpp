@@ -16,12 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher_screens.h"
 #include "pty_terminal.h"
+#include "scratch_directory.h"
 
 namespace {
 
-const std::string title = "PC BRUMVEL." + std::string(37, ' ') + "WIN95 INSTALL V1.0b  2 Nov 1995.";
-const std::string title_line = "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\n";
 constexpr int WHITE = 15;
 constexpr int LIGHT_GREY = 7;
 constexpr int BLUE = 4;
@@ -35,42 +35,15 @@ std::string repeat(const std::string& text, int times)
     return repeated;
 }
 
-// The screens as they are once drawn to the end: frames are drawn from the
-// top, so the bottom-right cell comes last.
-bool menu_shown(const PtyTerminal& t)
-{
-    PtyTerminal::Cell last = t.cell(t.columns() - 1, t.rows() - 1);
-    return t.alternate_screen() && t.screen_text().find("[E] Exit.") != std::string::npos &&
-           last.background == BLUE && (last.glyph == U'░' || last.glyph == U'▒');
-}
-
-bool viewer_shown(const PtyTerminal& t)
-{
-    char32_t corner = t.cell(t.columns() - 1, t.rows() - 1).glyph;
-    return t.row_text(1).find("First line of the readme") != std::string::npos &&
-           (corner == U'╝' || corner == U'┘');
-}
+bool viewer_shown(const PtyTerminal& t) { return viewer_shown(t, "First line of the readme"); }
 
 // Each run in a directory of its own, which is also its home and the prefix
 // of its drive table, so that nothing outside it is read.
 class LauncherOnATerminal : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/brumvel-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        directory = name;
-        write("readme.txt", "First line of the readme\nSecond line\n");
-    }
+    void SetUp() override { write("readme.txt", "First line of the readme\nSecond line\n"); }
 
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
-    void write(const std::string& name, const std::string& bytes)
-    {
-        std::filesystem::path path = directory + "/" + name;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
+    void write(const std::string& name, const std::string& bytes) const { scratch.write(name, bytes); }
 
     // An install record on drive C: naming a directory that exists.
     void install_record()
@@ -110,7 +83,7 @@ protected:
     // start-up, then the lines written at the end.
     std::string normal_screen(const std::vector<std::string>& lines) const
     {
-        std::string text = "\n" + title + "\n";
+        std::string text = "\n" + title_bar + "\n";
         for (const std::string& line : lines) {
             text += line + "\n";
         }
@@ -136,7 +109,8 @@ protected:
         EXPECT_EQ(t.modes_left_set(), "");
     }
 
-    std::string directory;
+    ScratchDirectory scratch{"e2e"};
+    const std::string directory = scratch.path();
     std::vector<std::string> extra_environment;
     std::unique_ptr<PtyTerminal> terminal;
 };
@@ -144,7 +118,7 @@ protected:
 TEST_F(LauncherOnATerminal, StartUpScreenOn80By25)
 {
     PtyTerminal& t = start_menu();
-    EXPECT_EQ(t.row_text(0), title);
+    EXPECT_EQ(t.row_text(0), title_bar);
     for (auto [column, row] : {std::pair{0, 0}, {79, 0}, {0, 1}, {79, 24}, {18, 7}, {61, 7}, {19, 7}}) {
         PtyTerminal::Cell cell = t.cell(column, row);
         EXPECT_EQ(cell.foreground, WHITE) << column << "," << row;
@@ -164,7 +138,7 @@ TEST_F(LauncherOnATerminal, StartUpScreenOn80By25)
 TEST_F(LauncherOnATerminal, StartUpScreenOn132By43)
 {
     PtyTerminal& t = start_menu(132, 43);
-    EXPECT_EQ(t.row_text(0), title);
+    EXPECT_EQ(t.row_text(0), title_bar);
     EXPECT_EQ(t.cell(131, 0).background, BLUE);
     EXPECT_EQ(t.text(44, 16, 44), "░[I] Install & Play Brumvel.   [Recomended]░");
     EXPECT_EQ(t.text(44, 24, 11), "░[E] Exit.░");
@@ -357,15 +331,14 @@ TEST_F(LauncherOnATerminal, RunsThatNeverShowTheScreenTouchNothing)
     {
         PtyTerminal& t = start(79, 25);
         EXPECT_EQ(t.wait_exit(), 0);
-        EXPECT_EQ(t.output(), "\r\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\r\n"
-                              "Must be in at least 80 column mode");
+        EXPECT_EQ(t.output(), "\r\n" + title + "\r\nMust be in at least 80 column mode");
         EXPECT_TRUE(t.modes_as_found());
     }
     install_record();
     {
         PtyTerminal& t = start();
         EXPECT_EQ(t.wait_exit(), 3);
-        EXPECT_EQ(t.output(), "\r\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\r\nC:\r\n");
+        EXPECT_EQ(t.output(), "\r\n" + title + "\r\nC:\r\n");
         EXPECT_TRUE(t.modes_as_found());
     }
 }

@@ -6,28 +6,27 @@
 #include <string>
 #include <unistd.h>
 
+#include "launcher_screens.h"
 #include "pty_terminal.h"
+#include "scratch_directory.h"
 
 namespace {
 
-const std::string title = "PC BRUMVEL.                                     WIN95 INSTALL V1.0b  2 Nov 1995.";
 
 // A game directory with both text files, and a home without a drive table.
 class MenuSession : public ::testing::Test {
 protected:
-    std::filesystem::path directory;
+    ScratchDirectory scratch{"e2e"};
+    std::filesystem::path directory = scratch.path();
     void SetUp() override
     {
-        char name[] = "/tmp/brumvel-e2e-XXXXXX";
-        directory = mkdtemp(name);
         std::string readme;
         for (int i = 1; i <= 100; ++i) {
             readme += "readme line " + std::to_string(i) + "\r\n";
         }
-        std::ofstream(directory / "readme.txt", std::ios::binary) << readme;
-        std::ofstream(directory / "bootdisk.txt", std::ios::binary) << "\xDA\xC4\xBF boot disk\n";
+        scratch.write("readme.txt", readme);
+        scratch.write("bootdisk.txt", "\xDA\xC4\xBF boot disk\n");
     }
-    void TearDown() override { std::filesystem::remove_all(directory); }
 
     PtyTerminal::Options options()
     {
@@ -41,28 +40,18 @@ protected:
     {
         EXPECT_FALSE(terminal.alternate_screen());
         EXPECT_EQ(terminal.row_text(0), "");
-        EXPECT_EQ(terminal.row_text(1), title);
+        EXPECT_EQ(terminal.row_text(1), title_bar);
         for (int r = 2; r < terminal.rows(); ++r) {
             EXPECT_EQ(terminal.row_text(r), "") << "row " << r;
         }
         EXPECT_TRUE(terminal.cursor().visible);
         EXPECT_TRUE(terminal.modes_as_found());
     }
-    // A screen is complete once its last row is drawn: the frame's bottom
-    // for the viewer, the backdrop for the menu.
     static bool viewer_shows(PtyTerminal& terminal, const std::string& first_row)
     {
-        return terminal.wait_for([&](const PtyTerminal& t) {
-            return t.row_text(1).find(first_row) != std::string::npos && t.row_text(24).find("\u255A") == 0;
-        });
+        return terminal.wait_for([&](const PtyTerminal& t) { return viewer_shown(t, first_row); });
     }
-    static bool menu_shows(PtyTerminal& terminal)
-    {
-        return terminal.wait_for([](const PtyTerminal& t) {
-            return t.row_text(15).find("\u2591[E] Exit.\u2591") != std::string::npos &&
-                   t.row_text(24).find("\u2591\u2591\u2591") == 0;
-        });
-    }
+    static bool menu_shows(PtyTerminal& terminal) { return terminal.wait_for(menu_shown); }
 };
 
 TEST_F(MenuSession, AWholeSessionThroughBothFiles)

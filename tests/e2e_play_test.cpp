@@ -21,6 +21,7 @@
 #include "host_files.h"
 #include "pty_session.h"
 #include "pty_terminal.h"
+#include "scratch_directory.h"
 
 namespace {
 
@@ -51,9 +52,8 @@ protected:
         if (!on_path("dosbox")) {
             GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
         }
-        char name[] = "/tmp/brumvel-play-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root = fs::canonical(name);
+        scratch = std::make_unique<ScratchDirectory>("play");
+        root = scratch->path();
         for (const char* directory : {"prefix/dosdevices", "home", "tmp"}) {
             fs::create_directories(root / directory);
         }
@@ -68,7 +68,6 @@ protected:
         }
         EXPECT_TRUE(fs::is_empty(root / "home")) << "something was written into HOME";
         EXPECT_TRUE(fs::is_empty(root / "tmp")) << "a private directory was left behind";
-        fs::remove_all(root);
     }
 
     // The demo's distribution directory, copied to where.
@@ -126,6 +125,7 @@ protected:
 
     std::string played() const { return read(drive_c / "PLAYED.TXT"); }
 
+    std::unique_ptr<ScratchDirectory> scratch;
     fs::path root, distribution, drive_c;
     std::vector<std::string> extra_environment;
     std::unique_ptr<PtyTerminal> terminal;

@@ -21,13 +21,13 @@
 
 #include "file_kinds.h"
 #include "launcher_run.h"
+#include "launcher_screens.h"
+#include "scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string title_line = "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\n";
-constexpr std::uint16_t E = 0x1265;
 
 std::string read_text(const fs::path& name)
 {
@@ -50,10 +50,10 @@ struct RecordRun {
 // permissions). Left with E if the menu comes.
 RecordRun run_with_record(const std::string& record, void (*arrange)(const fs::path& prefix) = nullptr)
 {
-    char name[] = "/tmp/brumvel-record-XXXXXX";
+    ScratchDirectory scratch("record");
     static fs::path prefix;
     static void (*arranging)(const fs::path&);
-    prefix = fs::canonical(mkdtemp(name));
+    prefix = scratch.path();
     arranging = arrange;
     fs::create_directories(prefix / "dosdevices");
     fs::create_directories(prefix / "drive_c" / "Games" / "Brumvel");
@@ -61,7 +61,7 @@ RecordRun run_with_record(const std::string& record, void (*arrange)(const fs::p
     fs::create_directories(prefix / "dosdevices" / "d:" / "brumvel");
     fs::create_directory_symlink("../nowhere", prefix / "dosdevices" / "e:");
     std::ofstream(prefix / "drive_c" / "brumvel.dir", std::ios::binary) << record;
-    LauncherRun run = run_launcher(80, 25, keys({E}), [] {
+    LauncherRun run = run_launcher(80, 25, keys("e"), [] {
         if (arranging != nullptr) {
             arranging(prefix);
         }
@@ -72,14 +72,7 @@ RecordRun run_with_record(const std::string& record, void (*arrange)(const fs::p
             std::ofstream(prefix / "ended_in") << fs::relative(fs::canonical(fs::current_path()), prefix).string();
         });
     });
-    RecordRun result{run, read_text(prefix / "ended_in"), prefix.string(), read_text(prefix / "dos-state")};
-    // What an arrangement took away, given back so that all of it goes.
-    std::error_code ignored;
-    for (fs::path at : {prefix, prefix / "dosdevices" / "d:" / "X"}) {
-        fs::permissions(at, fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(prefix);
-    return result;
+    return {run, read_text(prefix / "ended_in"), prefix.string(), read_text(prefix / "dos-state")};
 }
 
 std::string padded(const std::string& path) { return path + std::string(67 - path.size(), '\0'); }

@@ -17,18 +17,20 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bios_keys.h"
 #include "failing_new.h"
 #include "file_kinds.h"
 #include "launcher_run.h"
+#include "launcher_screens.h"
 #include "session_fixture.h"
+#include "us_keyboard.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string title_line = "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\n";
-constexpr std::uint16_t R = 0x1352, B = 0x3062, E = 0x1265, I = 0x1769, ESC = 0x011B, PGDN = 0x51E0;
-const std::vector<std::uint16_t> session_keys = {R, PGDN, PGDN, ESC, B, PGDN, ESC, E};
+const std::uint16_t R = us_key_code('R'), B = us_key_code('b'), E = us_key_code('e'), I = us_key_code('i');
+const std::vector<std::uint16_t> session_keys = {R, KEY_PAGE_DOWN, KEY_PAGE_DOWN, KEY_ESC, B, KEY_PAGE_DOWN, KEY_ESC, E};
 using session::BLOCK;
 using session::out_of_memory;
 // A run in a scratch directory that holds the two files and no drive
@@ -164,7 +166,7 @@ TEST(AllocationFailure, AReadmeLargerThanTheProcessMayUse)
 // cut file of 10 bytes.
 TEST(AllocationFailure, AReadmeLargerThanTheMemoryFileCounts)
 {
-    LauncherRun run = run_session({R, ESC, E}, [] {
+    LauncherRun run = run_session({R, KEY_ESC, E}, [] {
         if (truncate("readme.txt", (4LL << 30) + 10) != 0) {
             std::abort();
         }
@@ -183,7 +185,7 @@ TEST(FileKinds, AReadmeThatIsNoFileFailsAtTheOpen)
         SCOPED_TRACE(kind.what);
         static const FileKind* making;
         making = &kind;
-        LauncherRun run = run_session({R, ESC, E}, [] {
+        LauncherRun run = run_session({R, KEY_ESC, E}, [] {
             make_file_kind(*making, "readme.txt");
             alarm(10);  // a wait without end fails the case instead of the whole suite
         });
@@ -266,7 +268,7 @@ TEST(Streams, ClosedOrFullOutputChangesNoStatus)
         std::vector<std::uint16_t> keys;
         bool remove_readme;
         int status;
-    } endings[] = {{"E", {R, ESC, E}, false, 0}, {"I", {I}, false, 1}, {"a missing readme", {R}, true, 7}};
+    } endings[] = {{"E", {R, KEY_ESC, E}, false, 0}, {"I", {I}, false, 1}, {"a missing readme", {R}, true, 7}};
     for (const Stream& stream : streams) {
         for (const Ending& ending : endings) {
             SCOPED_TRACE(testing::Message() << stream.what << ", " << ending.what);

@@ -7,13 +7,12 @@
 
 #include "scratch_drives.h"
 #include "launcher_run.h"
+#include "launcher_screens.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string title_line = "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\n";
-const std::uint16_t E = 0x1265;
 const std::string long_name(64, 'x');   // "D:\" and this fill the 67 bytes
 const std::string longest_name(63, 'y');  // leaves room for the NUL
 
@@ -33,9 +32,8 @@ std::string with_byte(std::string bytes, std::size_t at, char byte)
 
 class InstallRecord : public DriveTable {
 protected:
-    void SetUp() override
+    void arrange() override
     {
-        DriveTable::SetUp();
         fs::create_directories(drive('D', "Games/Brumvel"));
         fs::create_directories(drive('D', long_name));
         fs::create_directories(drive('D', longest_name));
@@ -53,7 +51,7 @@ protected:
         if (bytes) {
             write_host_file(drive('C', name), *bytes);
         }
-        return run_launcher(80, 25, keys({E}), [this] {
+        return run_launcher(80, 25, keys("e"), [this] {
             enter(drive('C'));
             static std::string exit_cwd_file;
             exit_cwd_file = path("exit-cwd");
@@ -95,8 +93,7 @@ TEST_F(InstallRecord, RecordsAndWhereTheyLead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DriveTable::TearDown();
-        SetUp();
+        fresh_table();
         LauncherRun result = run(c.bytes);
         std::string exit_cwd = read_host_file(path("exit-cwd"));
         if (c.lands.empty()) {

@@ -4,17 +4,18 @@
 #include <cstring>
 #include <string>
 
+#include "bios_keys.h"
 #include "break_guard.h"
 #include "failing_new.h"
 #include "install.h"
 #include "launcher_run.h"
+#include "launcher_screens.h"
 #include "pc.h"
 #include "screen.h"
+#include "us_keyboard.h"
 
 namespace {
 
-const std::string title_line = "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\n";
-const std::uint16_t E = 0x1265, I = 0x1769, P = 0x1970;
 
 // The screen the menu waits on: the shade backdrop, the title bar with the
 // title at its tab stops, and the five entries.
@@ -58,7 +59,7 @@ TEST(StartUp, TheMenuScreenOnEverySize)
     } cases[] = {{80, 25, 19, 7}, {80, 43, 19, 16}, {80, 50, 19, 20}, {132, 25, 45, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows);
-        LauncherRun run = run_launcher(c.columns, c.rows, keys({E}));
+        LauncherRun run = run_launcher(c.columns, c.rows, keys("e"));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, title_line);
         EXPECT_EQ(run.err, "");
@@ -88,12 +89,12 @@ TEST(StartUp, ScreensNarrowerThan80ColumnsAreRefused)
 TEST(StartUp, MenuChoicesEndWithTheirStatus)
 {
     struct Case {
-        std::uint16_t key;
+        char key;
         int status;
-    } cases[] = {{E, 0}, {0x1245, 0}, {I, 1}, {0x1749, 1}, {P, 2}, {0x1950, 2}};
+    } cases[] = {{'e', 0}, {'E', 0}, {'i', 1}, {'I', 1}, {'p', 2}, {'P', 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        LauncherRun run = run_launcher(80, 25, keys({0x011B, 0x1C0D, 0x48E0, 0x3B00, 0x1E61, c.key}));
+        LauncherRun run = run_launcher(80, 25, keys({KEY_ESC, KEY_ENTER, KEY_UP, KEY_F1, us_key_code('a'), us_key_code(c.key)}));
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, title_line);
         EXPECT_EQ(run.err, "");

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "child.h"
+#include "launcher_screens.h"
 #include "host_files.h"
 
 namespace {
@@ -88,7 +89,7 @@ TEST_F(ReadmeDriveSetup, TheRecordItWritesEndsTheLauncherWithThree)
             execl(c.shell, c.shell, "-eu", "-c", script.c_str(), static_cast<char*>(nullptr));
         });
         EXPECT_EQ(result.status, 3) << result.err;
-        EXPECT_EQ(result.out, "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\nC:\n");
+        EXPECT_EQ(result.out, title_line + "C:\n");
         std::ifstream state(home / ".brumvel/dos-state");
         std::string first;
         std::getline(state, first);

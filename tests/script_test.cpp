@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "child.h"
+#include "launcher_screens.h"
 #include "scratch_drives.h"
 
 namespace {
@@ -18,9 +19,8 @@ namespace fs = std::filesystem;
 // write down where they ran.
 class ExampleScript : public DriveTable {
 protected:
-    void SetUp() override
+    void arrange() override
     {
-        DriveTable::SetUp();
         fs::create_directories(drive('D', "Games/Brumvel"));
         fs::create_directories(path("start"));
         program("game", "echo game \"$@\" in \"$(pwd)\" >> \"$LOG\"\n");
@@ -133,7 +133,7 @@ TEST_F(ExampleScript, StartsTheInstalledGameInTheRecordedDirectory)
         });
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(log(), "game in " + drive('D', "Games/Brumvel") + "\n");
-        EXPECT_EQ(result.out, "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\nD:\n");
+        EXPECT_EQ(result.out, title_line + "D:\n");
     }
 }
 

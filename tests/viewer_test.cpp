@@ -8,18 +8,20 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bios_keys.h"
 #include "break_guard.h"
 #include "failing_new.h"
 #include "install.h"
 #include "headless_screen.h"
 #include "launcher_run.h"
+#include "launcher_screens.h"
 #include "pc.h"
+#include "scratch_directory.h"
 #include "screen.h"
+#include "us_keyboard.h"
 
 namespace {
 
-constexpr std::uint16_t ESC = 0x011B, UP = 0x48E0, DOWN = 0x50E0, PGUP = 0x49E0, PGDN = 0x51E0;
-constexpr std::uint16_t KEYPAD_UP = 0x4800, KEYPAD_DOWN = 0x5000, KEYPAD_PGUP = 0x4900, KEYPAD_PGDN = 0x5100;
 
 void write_file(const std::string& name, const std::string& bytes)
 {
@@ -31,14 +33,12 @@ void write_file(const std::string& name, const std::string& bytes)
 class ViewerTest : public HeadlessScreen {
 protected:
     std::filesystem::path home = std::filesystem::current_path();
-    std::filesystem::path scratch;
+    ScratchDirectory scratch{"viewer"};
     std::vector<ScreenShot> shots;
 
     void SetUp() override
     {
-        char name[] = "/tmp/brumvel-viewer-XXXXXX";
-        scratch = mkdtemp(name);
-        std::filesystem::current_path(scratch);
+        std::filesystem::current_path(scratch.path());
         HeadlessScreen::SetUp();
         g_main_window = new Window(FRAME_NONE, 0, 0, 80, 25, 0x1F, nullptr, 0);
         screen_fill(0, 0, 80, 25, 0x1F, 0xB0);
@@ -49,13 +49,12 @@ protected:
         delete g_main_window;
         g_main_window = nullptr;
         std::filesystem::current_path(home);
-        std::filesystem::remove_all(scratch);
     }
     // Shows name, pressing keys and then Esc; returns the screen at each wait.
     void view(const std::string& name, std::initializer_list<std::uint16_t> keys)
     {
         console.type(keys);
-        console.type({ESC});
+        console.type({KEY_ESC});
         view_text_file(name.c_str());
     }
     static std::string inner_row(const ScreenShot& shot, int row) { return shot.row_text(row + 1).substr(1, 78); }
@@ -113,7 +112,7 @@ TEST_F(ViewerTest, MovementKeysAtBothEndsOfTheList)
         text += "line " + std::to_string(i) + "\n";
     }
     write_file("readme.txt", text);
-    view("readme.txt", {UP, PGDN, PGDN, DOWN, PGUP, KEYPAD_UP, KEYPAD_DOWN, KEYPAD_PGDN, KEYPAD_PGUP, PGUP, 0x1C0D});
+    view("readme.txt", {KEY_UP, KEY_PAGE_DOWN, KEY_PAGE_DOWN, KEY_DOWN, KEY_PAGE_UP, KEY_PAD_UP, KEY_PAD_DOWN, KEY_PAD_PAGE_DOWN, KEY_PAD_PAGE_UP, KEY_PAGE_UP, 0x1C0D});
     std::vector<std::string> tops;
     for (const ScreenShot& shot : shots) {
         tops.push_back(inner_row(shot, 0).substr(0, 8));
@@ -134,7 +133,7 @@ TEST_F(ViewerTest, EscGivesBackTheScreenByteForByte)
     write_file("readme.txt", "some text\n");
     const std::uint8_t* video = pc_linear(VIDEO_MEMORY);
     std::vector<std::uint8_t> before(video, video + 80 * 25 * 2);
-    view("readme.txt", {DOWN, PGDN});
+    view("readme.txt", {KEY_DOWN, KEY_PAGE_DOWN});
     EXPECT_EQ(std::vector<std::uint8_t>(video, video + 80 * 25 * 2), before);
     EXPECT_TRUE(console.script.empty());
 }
@@ -142,7 +141,7 @@ TEST_F(ViewerTest, EscGivesBackTheScreenByteForByte)
 TEST_F(ViewerTest, AnEmptyFileIsOneBlankLine)
 {
     write_file("readme.txt", "");
-    view("readme.txt", {DOWN, PGDN});
+    view("readme.txt", {KEY_DOWN, KEY_PAGE_DOWN});
     ASSERT_EQ(shots.size(), 3u);
     for (const ScreenShot& shot : shots) {
         for (int r = 0; r < 23; ++r) {
@@ -154,7 +153,7 @@ TEST_F(ViewerTest, AnEmptyFileIsOneBlankLine)
 TEST_F(ViewerTest, TheAttributeEscapeAndControlBytes)
 {
     write_file("readme.txt", "\xFF\x4E" "x\n" "a\x01" "b\n" "plain\n");
-    view("readme.txt", {DOWN});
+    view("readme.txt", {KEY_DOWN});
     const ScreenShot& first = shots.at(0);
     // 0xFF 0x4E draw nothing but count as two columns: the row ends two
     // cells short, and its last two cells keep the frame's fill.
@@ -175,23 +174,23 @@ TEST_F(ViewerTest, TheAttributeEscapeAndControlBytes)
 LauncherRun run_in_scratch(int columns, int rows, std::vector<HeadlessConsole::Input> script,
                            std::function<void()> more_setup = {})
 {
-    return run_launcher(columns, rows, std::move(script), [more_setup] {
-        char name[] = "/tmp/brumvel-run-XXXXXX";
-        std::filesystem::current_path(mkdtemp(name));
-        setenv("WINEPREFIX", std::filesystem::current_path().c_str(), 1);
-        write_file("readme.txt", "the readme\n");
-        write_file("bootdisk.txt", "the boot disk\n");
+    ScratchDirectory scratch("run");
+    scratch.write("readme.txt", "the readme\n");
+    scratch.write("bootdisk.txt", "the boot disk\n");
+    return run_launcher(columns, rows, std::move(script), [&scratch, more_setup] {
+        std::filesystem::current_path(scratch.path());
+        setenv("WINEPREFIX", scratch.path().c_str(), 1);
         if (more_setup) {
             more_setup();
         }
     });
 }
 
-const std::uint16_t R = 0x1352, r = 0x1372, B = 0x3042, b = 0x3062, E = 0x1265;
+const std::uint16_t R = us_key_code('R'), B = us_key_code('b'), E = us_key_code('e');
 
 TEST(MenuAndViewer, BothFilesFromTheMenuInBothCases)
 {
-    LauncherRun run = run_in_scratch(80, 25, keys({R, ESC, r, ESC, B, ESC, b, ESC, E}));
+    LauncherRun run = run_in_scratch(80, 25, keys("R\x1br\x1b" "B\x1b" "b\x1b" "e"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     ASSERT_EQ(run.shots.size(), 10u);
@@ -209,7 +208,7 @@ TEST(MenuAndViewer, CtrlBreakInTheViewerEndsQuietly)
     LauncherRun run = run_in_scratch(80, 25, {HeadlessConsole::key(R), HeadlessConsole::ctrl_break()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "\nPC BRUMVEL.\t\t\t\t\tWIN95 INSTALL V1.0b  2 Nov 1995.\n");
+    EXPECT_EQ(run.out, title_line);
 }
 
 TEST(MenuAndViewer, AMissingFileGivesTheScreenBackAndFails)
@@ -225,7 +224,7 @@ TEST(MenuAndViewer, ATinyScreenNeverCrashes)
 {
     for (int rows : {1, 2, 3, 5, 8, 9}) {
         SCOPED_TRACE(rows);
-        LauncherRun run = run_in_scratch(80, rows, keys({R, DOWN, PGDN, PGUP, ESC, E}));
+        LauncherRun run = run_in_scratch(80, rows, keys({R, KEY_DOWN, KEY_PAGE_DOWN, KEY_PAGE_UP, KEY_ESC, E}));
         EXPECT_EQ(run.status, 0) << run.err;
         ASSERT_FALSE(run.shots.empty());
         if (rows == 8) {
@@ -240,7 +239,7 @@ TEST(MenuAndViewer, EveryAllocationFailureEndsWithItsSite)
 {
     // First count the allocations of a whole session, then fail each in turn.
     auto session = [](long fail_at) {
-        return run_in_scratch(80, 25, keys({R, PGDN, ESC, B, ESC, E}), [fail_at] {
+        return run_in_scratch(80, 25, keys({R, KEY_PAGE_DOWN, KEY_ESC, B, KEY_ESC, E}), [fail_at] {
             std::string text;
             for (int i = 0; i < 2000; ++i) {
                 text += "a line of the readme, long enough to fill more than one block\n";

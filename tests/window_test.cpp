@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bios_keys.h"
 #include "headless_screen.h"
 
 namespace {
@@ -189,7 +190,7 @@ TEST_F(WindowTest, EditFieldKeyByKey)
 {
     Window window(FRAME_NONE, 0, 0, 80, 25, 0x1F, nullptr, 0);
     char buffer[11] = "abc       ";
-    console.type({'x', 0x53E0, 0x0E08, 0x1C0D});
+    console.type({'x', KEY_DELETE, KEY_BACKSPACE, KEY_ENTER});
     int cursor_seen = -1;
     std::vector<std::string> fields;
     console.on_present = [&](const HeadlessConsole& shown) {
@@ -197,19 +198,19 @@ TEST_F(WindowTest, EditFieldKeyByKey)
         cursor_seen = shown.cursor().column;
     };
     g_screen.hide_count = 1;
-    EXPECT_EQ(window.edit_field(3, 2, 10, buffer, "ab>"), 0x1C0D);
+    EXPECT_EQ(window.edit_field(3, 2, 10, buffer, "ab>"), KEY_ENTER);
     EXPECT_EQ(fields, (std::vector<std::string>{"abc       ", "xbc       ", "xc        ", "c         "}));
     EXPECT_EQ(cursor_seen, 6);  // after Backspace, p is 0: just after the prompt
     EXPECT_STREQ(buffer, "");
     EXPECT_EQ(g_screen.hide_count, 1);
 
     char kept[11] = "abc       ";
-    console.type({0x4FE0, 'y', 0x011B});
-    EXPECT_EQ(window.edit_field(3, 2, 10, kept, "ab>"), 0x011B);
+    console.type({KEY_END, 'y', KEY_ESC});
+    EXPECT_EQ(window.edit_field(3, 2, 10, kept, "ab>"), KEY_ESC);
     EXPECT_STREQ(kept, "abc       ");  // typed at p = width: dropped
 
-    console.type({0x4FE0, 0x4BE0, 0x4BE0, 0x47E0, 0x4DE0, 'Z', 0x3B00});
-    EXPECT_EQ(window.edit_field(3, 2, 10, kept, "ab>"), 0x3B00);
+    console.type({KEY_END, KEY_LEFT, KEY_LEFT, KEY_HOME, KEY_RIGHT, 'Z', KEY_F1});
+    EXPECT_EQ(window.edit_field(3, 2, 10, kept, "ab>"), KEY_F1);
     EXPECT_STREQ(kept, "aZc       ");
 }
 

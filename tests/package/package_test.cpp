@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher_screens.h"
 #include "pty_terminal.h"
+#include "scratch_directory.h"
 
 namespace {
 
@@ -60,25 +62,21 @@ std::string read_file(const fs::path& path)
 
 TEST(Package, TheUnpackedProgramShowsTheMenuAndEndsWithZero)
 {
-    char name[] = "/tmp/brumvel-package-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const std::string home = name;
+    ScratchDirectory scratch("package");
+    const std::string& home = scratch.path();
     PtyTerminal::Options options;
     options.directory = home;
     options.environment = {"HOME=" + home, "WINEPREFIX=" + home + "/wine"};
     {
         PtyTerminal terminal(options);
         terminal.start({(root / "usr/bin/brumvel").string()});
-        EXPECT_TRUE(terminal.wait_for([](const PtyTerminal& t) {
-            return t.alternate_screen() && t.screen_text().find("[E] Exit.") != std::string::npos;
-        })) << terminal.screen_text();
+        EXPECT_TRUE(terminal.wait_for(menu_shown)) << terminal.screen_text();
         terminal.send("E");
         EXPECT_EQ(terminal.wait_exit(), 0);
         EXPECT_FALSE(terminal.alternate_screen());
         EXPECT_TRUE(terminal.cursor().visible);
         EXPECT_TRUE(terminal.modes_as_found());
     }
-    fs::remove_all(home);
 }
 
 // Every manual page of doc/ compressed in its section, stamped with the

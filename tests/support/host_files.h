@@ -6,30 +6,17 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "scratch_directory.h"
+
 class InTempDirectory : public ::testing::Test {
 protected:
-    // Digits only: the classes open names upper-cased, and DOS names match
-    // regardless of case, so no other directory may differ from this one
-    // by case alone.
-    void SetUp() override
-    {
-        for (int attempt = 0; directory.empty(); ++attempt) {
-            std::string candidate = "/tmp/brumvel-files-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-            if (std::filesystem::create_directory(candidate)) {
-                directory = candidate;
-            }
-        }
-    }
+    std::string path(const std::string& name) const { return scratch.path(name); }
 
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
-    std::string path(const std::string& name) const { return directory + "/" + name; }
-
-    std::string directory;
+    ScratchDirectory scratch{"files"};
+    const std::string directory = scratch.path();
 };
 
 inline void write_host_file(const std::string& name, const std::string& bytes)

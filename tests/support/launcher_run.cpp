@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pc.h"
+#include "us_keyboard.h"
 
 std::string ScreenShot::row_text(int row) const
 {
@@ -97,6 +98,15 @@ std::vector<HeadlessConsole::Input> keys(std::initializer_list<std::uint16_t> co
     std::vector<HeadlessConsole::Input> script;
     for (std::uint16_t code : codes) {
         script.push_back(HeadlessConsole::key(code));
+    }
+    return script;
+}
+
+std::vector<HeadlessConsole::Input> keys(std::string_view text)
+{
+    std::vector<HeadlessConsole::Input> script;
+    for (char c : text) {
+        script.push_back(HeadlessConsole::key(us_key_code(c)));
     }
     return script;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "child.h"
@@ -40,5 +41,7 @@ struct LauncherRun : ChildResult {
 LauncherRun run_launcher(int columns, int rows, std::vector<HeadlessConsole::Input> script,
                          const std::function<void()>& setup = {});
 
-// Script entries for keys typed as text ("R", "\x1b") and for raw codes.
+// Script entries for keys typed as text ("RE", "\x1b"), each character with
+// its scan code, and for raw codes.
+std::vector<HeadlessConsole::Input> keys(std::string_view text);
 std::vector<HeadlessConsole::Input> keys(std::initializer_list<std::uint16_t> codes);

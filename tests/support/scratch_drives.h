@@ -7,38 +7,45 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
 
 #include "host_files.h"
+#include "scratch_directory.h"
 
 class DriveTable : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int serial = 0;
-        directory = "/tmp/brumvel-drives-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-        std::filesystem::remove_all(directory);
-        std::filesystem::create_directory(directory);
-        directory = std::filesystem::canonical(directory).string();
-        std::filesystem::create_directories(path("drive_c"));
-        std::filesystem::create_directories(path("dosdevices/d:"));
-        std::filesystem::create_directory_symlink("../drive_c", path("dosdevices/c:"));
         saved_cwd = std::filesystem::current_path().string();
         saved_prefix = saved("WINEPREFIX");
         saved_home = saved("HOME");
+        make_table();
+        arrange();
     }
+
+    // What a fixture adds to every new table.
+    virtual void arrange() {}
 
     void TearDown() override
     {
         std::filesystem::current_path(saved_cwd);
         restore("WINEPREFIX", saved_prefix);
         restore("HOME", saved_home);
-        std::filesystem::remove_all(directory);
     }
 
-    std::string path(const std::string& name) const { return directory + "/" + name; }
+    // A new table in place of this one, arranged as the first was, under a
+    // new name so that the DOS services learn it afresh.
+    void fresh_table()
+    {
+        std::filesystem::current_path(saved_cwd);
+        make_table();
+        arrange();
+    }
+
+    std::string path(const std::string& name) const { return table_->path(name); }
 
     // The host directory of a drive's root, and of a path below it.
     std::string drive(char letter, const std::string& below = "") const
@@ -57,7 +64,7 @@ protected:
 
     std::string state() const { return read_host_file(path("dos-state")); }
 
-    std::string directory;
+    std::string directory;  // the prefix
 
 private:
     static std::optional<std::string> saved(const char* name)
@@ -75,6 +82,16 @@ private:
         }
     }
 
+    void make_table()
+    {
+        table_ = std::make_unique<ScratchDirectory>("drives");
+        directory = table_->path();
+        std::filesystem::create_directories(path("drive_c"));
+        std::filesystem::create_directories(path("dosdevices/d:"));
+        std::filesystem::create_directory_symlink("../drive_c", path("dosdevices/c:"));
+    }
+
+    std::unique_ptr<ScratchDirectory> table_;
     std::string saved_cwd;
     std::optional<std::string> saved_prefix, saved_home;
 };

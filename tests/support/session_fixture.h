@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "scratch_directory.h"
+
 namespace session {
 
 constexpr std::uint32_t BLOCK = 16384;  // the viewer's memory file blocks
@@ -39,16 +41,15 @@ class Directory {
 public:
     Directory()
     {
-        char name[] = "/tmp/brumvel-session-XXXXXX";
-        path = mkdtemp(name);
-        std::ofstream(path / "readme.txt", std::ios::binary) << readme;
-        std::ofstream(path / "bootdisk.txt", std::ios::binary) << bootdisk;
+        scratch_.write("readme.txt", readme);
+        scratch_.write("bootdisk.txt", bootdisk);
     }
-    ~Directory() { std::filesystem::remove_all(path); }
-    Directory(const Directory&) = delete;
-    Directory& operator=(const Directory&) = delete;
 
-    std::filesystem::path path;
+private:
+    ScratchDirectory scratch_{"session"};
+
+public:
+    const std::filesystem::path path = scratch_.path();
 };
 
 // The allocations of a viewer visit, for a file of short lines: the memory
