@@ -123,17 +123,19 @@ TEST(MemoryLimit, AReadmeLargerThanTheProcessMayUse)
     EXPECT_TRUE(session::terminal_given_back(terminal));
 }
 
-// Address space from too little for the C library to load up to enough
-// for a whole session: wherever memory runs out, the run ends with a
-// failure that names it (the memory message, or a file that could not be
-// opened for want of it) and the terminal given back; it never dies of it.
+// Address space from too little for the program to start up to enough for
+// a whole session: wherever memory runs out, the run ends with a failure
+// that names it (the memory message, or a file that could not be opened
+// for want of it) and the terminal given back; it never dies of it. The
+// heap reserves address space in large pieces, so the limits go up by
+// 256 KiB until several in a row were enough.
 TEST(MemoryLimit, EveryLimitFromTooLittleToEnough)
 {
     if (session::address_sanitizer()) {
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS cannot be set";
     }
-    int started = 0, ran = 0;
-    for (int kib = 2048; kib <= 8192; kib += 64) {
+    int started = 0, failed = 0, enough_in_a_row = 0;
+    for (int kib = 2048; kib <= 256 * 1024 && enough_in_a_row < 4; kib += 256) {
         SCOPED_TRACE(testing::Message() << "ulimit -v " << kib);
         session::Directory directory;
         PtyTerminal terminal(session::options_in(directory));
@@ -144,14 +146,16 @@ TEST(MemoryLimit, EveryLimitFromTooLittleToEnough)
         }
         int status = terminal.wait_exit();
         const std::string& output = terminal.output();
-        if (output.find("error while loading shared libraries") != std::string::npos) {
-            continue;  // the program never started
+        if (output.find("PC BRUMVEL.") == std::string::npos) {
+            continue;  // the program never started: the loader or the C library gave up first
         }
         ++started;
         if (status == 0) {
             EXPECT_EQ(steps, session::steps.size());
-            ++ran;
+            ++enough_in_a_row;
         } else {
+            enough_in_a_row = 0;
+            ++failed;
             EXPECT_EQ(status, 7);
             bool named = output.find("  ERROR\tNot enough memory") != std::string::npos ||
                          output.find("  ERROR\tOpening <") != std::string::npos;
@@ -159,9 +163,10 @@ TEST(MemoryLimit, EveryLimitFromTooLittleToEnough)
         }
         EXPECT_TRUE(session::terminal_given_back(terminal));
     }
-    // The range holds limits under which it fails and limits enough for it.
-    EXPECT_GT(started, ran);
-    EXPECT_GT(ran, 0);
+    // The range held limits under which it started and failed, and enough.
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(enough_in_a_row, 4);
+    EXPECT_GT(started, failed);
 }
 
 TEST(Streams, ClosedOrFullOutputChangesNoStatus)

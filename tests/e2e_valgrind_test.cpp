@@ -20,7 +20,12 @@ TEST(Memcheck, AWholeSessionOnTheTerminal)
     session::Directory directory;
     std::string log = (directory.path / "memcheck.log").string();
     PtyTerminal terminal(session::options_in(directory));
-    terminal.start({VALGRIND_BINARY, "--error-exitcode=99", "--leak-check=full",
+    // The program's heap is a library of its own: memcheck is told to put
+    // its own heap in that library's place. The library gives free and the
+    // C++ delete operators one address, so memcheck cannot tell which of
+    // them a block went back through: mismatches are not reported.
+    terminal.start({VALGRIND_BINARY, "--soname-synonyms=somalloc=libmimalloc.so*", "--show-mismatched-frees=no",
+                    "--error-exitcode=99", "--leak-check=full",
                     "--errors-for-leak-kinds=definite,indirect,possible", "--suppressions=" VALGRIND_SUPPRESSIONS,
                     "--log-file=" + log, BRUMVEL_BINARY});
     // Memcheck makes everything many times slower.

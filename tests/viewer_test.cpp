@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -147,6 +148,68 @@ TEST_F(ViewerTest, AnEmptyFileIsOneBlankLine)
         for (int r = 0; r < 23; ++r) {
             ASSERT_EQ(inner_row(shot, r), padded("")) << r;
         }
+    }
+}
+
+// Lines of every kind where the memory file's blocks meet: one whose line
+// feed is a block's last byte, lines that cross into the next block, NUL
+// bytes before and after the crossing, a line too long for one string.
+TEST_F(ViewerTest, LinesAreSplitAsTheFileHoldsThemWhereverTheBlocksMeet)
+{
+    constexpr std::size_t BLOCK = 0x4000;
+    std::mt19937 random(11);
+    auto line = [&random](std::size_t length) {
+        std::string text(length, 'x');
+        for (char& c : text) {
+            c = static_cast<char>(std::uniform_int_distribution<int>(0x20, 0x7E)(random));
+        }
+        if (length != 0 && std::uniform_int_distribution<int>(0, 9)(random) == 0) {
+            text[std::uniform_int_distribution<std::size_t>(0, length - 1)(random)] = '\0';
+        }
+        return text + "\n";
+    };
+    std::string content;
+    while (content.size() < BLOCK - 300) {
+        content += line(std::uniform_int_distribution<std::size_t>(0, 200)(random));
+    }
+    content += line(BLOCK - content.size() - 1);
+    for (std::size_t crossing : {BLOCK, 2 * BLOCK, 3 * BLOCK}) {
+        while (content.size() < crossing + 2000) {
+            content += line(std::uniform_int_distribution<std::size_t>(0, 200)(random));
+        }
+    }
+    content.insert(2 * BLOCK - 10, std::string("ab\0cd") + std::string(1500, 'y') + "\n");
+    content.insert(BLOCK + BLOCK / 2, std::string(30, 'z') + "\n" + std::string(20, 'w') + '\0');
+    content += "the end without a line feed";
+    write_file("readme.txt", content);
+
+    // The pieces of at most 1023 bytes up to each line feed, each string
+    // ending at its first NUL.
+    std::vector<std::string> expected;
+    std::size_t at = 0;
+    do {
+        std::string piece = content.substr(at, 1023);
+        if (std::size_t line_feed = piece.find('\n'); line_feed != std::string::npos) {
+            piece.resize(line_feed + 1);
+        }
+        at += piece.size();
+        expected.push_back(piece.substr(0, piece.find('\0')));
+    } while (at < content.size());
+
+    MemFile file("readme.txt", 0, "rb", BLOCK);
+    DLList lines(1);
+    std::vector<std::size_t> sizes;
+    record_allocation_sizes(&sizes);
+    read_lines(&file, &lines);
+    record_allocation_sizes(nullptr);
+    ASSERT_EQ(lines.count(), static_cast<std::int32_t>(expected.size()));
+    ASSERT_EQ(sizes.size(), 2 * expected.size());
+    DLNode* node = lines.head();
+    for (std::size_t i = 0; i < expected.size(); ++i, node = node->next) {
+        ASSERT_EQ(static_cast<const char*>(node->data), expected[i]) << "line " << i;
+        // Each string takes its length and a NUL, then comes its node.
+        ASSERT_EQ(sizes[2 * i], expected[i].size() + 1) << "line " << i;
+        ASSERT_EQ(sizes[2 * i + 1], sizeof(DLNode)) << "line " << i;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -33,9 +34,13 @@ Countdown throwing_forms;
 long action_countdown;
 void (*pending_action)();
 void (*array_release_observer)(const void*);
+std::vector<std::size_t>* recorded_sizes;
 
-bool nothrow_should_fail()
+bool nothrow_should_fail(std::size_t size)
 {
+    if (recorded_sizes != nullptr) {
+        recorded_sizes->push_back(size);
+    }
     if (action_countdown > 0 && --action_countdown == 0 && pending_action != nullptr) {
         pending_action();
     }
@@ -55,7 +60,7 @@ void* allocate_or_throw(std::size_t size)
     return memory;
 }
 
-void* allocate_or_null(std::size_t size) noexcept { return nothrow_should_fail() ? nullptr : allocate(size); }
+void* allocate_or_null(std::size_t size) noexcept { return nothrow_should_fail(size) ? nullptr : allocate(size); }
 
 void release_array(void* memory) noexcept
 {
@@ -83,6 +88,8 @@ long throwing_allocations() { return throwing_forms.allocations; }
 void reset_throwing_allocations() { throwing_forms.allocations = 0; }
 
 void watch_array_releases(void (*observer)(const void* memory)) { array_release_observer = observer; }
+
+void record_allocation_sizes(std::vector<std::size_t>* sizes) { recorded_sizes = sizes; }
 
 void* operator new(std::size_t size) { return allocate_or_throw(size); }
 void* operator new[](std::size_t size) { return allocate_or_throw(size); }

@@ -4,6 +4,9 @@
 // forms, which then throw std::bad_alloc. Each kind counts on its own.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 // Makes the nth nothrow allocation from now (1 for the next one) fail, and
 // every one after it too when sticky is set; 0 turns failing off.
 void fail_allocation(long nth, bool sticky = false);
@@ -24,3 +27,7 @@ void reset_throwing_allocations();
 // Calls observer with every block that delete[] releases from now on (null
 // stops it): a test can see what the code under it frees.
 void watch_array_releases(void (*observer)(const void* memory));
+
+// Appends the size of every nothrow allocation from now on to sizes (with
+// an allocation of its own when they grow); null stops it.
+void record_allocation_sizes(std::vector<std::size_t>* sizes);
