@@ -15,7 +15,9 @@ namespace {
 
 char* current_block(MemFile& file) { return static_cast<char*>(file.blocks->data(nullptr)); }
 
-std::uint32_t block_offset(const MemFile& file) { return file.position % file.block_size; }
+// The current block is always the one that holds the position (seek keeps
+// them together), so no division is needed to find the offset.
+std::uint32_t block_offset(const MemFile& file) { return file.position - file.block_index * file.block_size; }
 
 // Bytes from the position to the end of the current block.
 std::uint32_t block_room(const MemFile& file) { return file.block_size - block_offset(file); }
@@ -237,7 +239,11 @@ std::uint32_t MemFile::seek(std::int32_t offset, std::uint8_t origin)
                     static_cast<std::int32_t>(tried) > 0 ? "END" : "START", " of file\n");
     }
     position = tried;
-    select_block(position / block_size);
+    // Most moves stay in the current block, and need no division to say so.
+    std::uint32_t block_start = block_index * block_size;
+    if (position < block_start || position - block_start >= block_size) {
+        select_block(position / block_size);
+    }
     return position;
 }
 
