@@ -49,10 +49,7 @@ int main(int argc, char** argv)
 {
     KeyGate gate;
     std::size_t size = 0;
-    int fd = KeyGate::open_file(argc, argv, size);
-    if (fd < 0) {
-        return 1;
-    }
+    int fd = gate.open_file(argc, argv, size);
     // As in the memory file, a block stands after the content even when the
     // content fills its last one.
     List block_list;

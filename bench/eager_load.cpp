@@ -14,10 +14,7 @@ int main(int argc, char** argv)
 {
     KeyGate gate;
     std::size_t size = 0;
-    int fd = KeyGate::open_file(argc, argv, size);
-    if (fd < 0) {
-        return 1;
-    }
+    int fd = gate.open_file(argc, argv, size);
     auto* data = static_cast<char*>(std::malloc(size + 1));
     std::size_t got = 0;
     while (got < size) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -40,21 +41,22 @@ public:
     }
 
     // The file named on the command line, opened once the key came: its
-    // descriptor, and its size in size; -1 once it said what failed.
-    static int open_file(int argc, char** argv, std::size_t& size)
+    // descriptor, and its size in size. A failure ends the helper with
+    // status 1, once it said what failed and gave the terminal back.
+    int open_file(int argc, char** argv, std::size_t& size)
     {
         if (argc != 2) {
             std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
-            return -1;
+            fail();
         }
         if (!wait()) {
-            return -1;
+            fail();
         }
         int fd = open(argv[1], O_RDONLY);
         struct stat status {};
         if (fd < 0 || fstat(fd, &status) != 0) {
             std::perror(argv[1]);
-            return -1;
+            fail();
         }
         size = static_cast<std::size_t>(status.st_size);
         return fd;
@@ -69,6 +71,14 @@ public:
     }
 
 private:
+    [[noreturn]] void fail()
+    {
+        if (terminal_) {
+            tcsetattr(0, TCSANOW, &saved_);
+        }
+        std::exit(1);
+    }
+
     termios saved_{};
     bool terminal_;
 };
