@@ -7,8 +7,9 @@
 // ignores them, so a launcher that takes Ctrl-C as Ctrl-Break ends it
 // quietly. Any other signal that would end the play command is passed on
 // to the child, again and again until the child ends, and acted on once
-// it has, so that nothing the play command made outlives it. Children get every signal as the play
-// command found it when it started, SIGPIPE included.
+// it has, so that nothing the play command made outlives it. Children get
+// every signal as the play command found it when it started, SIGPIPE
+// included.
 #pragma once
 
 #include <string>
