@@ -47,7 +47,27 @@ Emulator::Emulator(int columns, int rows) : columns_(columns), rows_(rows)
 
 Emulator::~Emulator() { vterm_free(vterm_); }
 
-void Emulator::feed(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+void Emulator::feed(std::string_view bytes)
+{
+    // libvterm 0.1.4 loses a UTF-8 character that one write ends in the
+    // middle of, and shows U+FFFD at the next text instead: a character cut
+    // by the reads waits for the rest of it.
+    std::string text = incomplete_ + std::string(bytes);
+    std::size_t start = text.size();
+    while (start > 0 && text.size() - start < 3 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) {
+        --start;
+    }
+    std::size_t cut = text.size();
+    if (start > 0) {
+        auto lead = static_cast<unsigned char>(text[start - 1]);
+        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (length > text.size() - (start - 1)) {
+            cut = start - 1;
+        }
+    }
+    incomplete_ = text.substr(cut);
+    vterm_input_write(vterm_, text.data(), cut);
+}
 
 void Emulator::resize(int columns, int rows)
 {

@@ -62,4 +62,5 @@ private:
     VTermScreen* screen_;
     bool cursor_visible_ = true;
     bool alternate_screen_ = false;
+    std::string incomplete_;  // the start of a UTF-8 character that the last bytes cut
 };
