@@ -40,6 +40,7 @@
 
 #include "dos.h"
 #include "drive_table.h"
+#include "host/heap_prefill.h"
 #include "host_signals.h"
 
 namespace {
@@ -622,6 +623,9 @@ std::FILE* open_resolved(const char* name, const char* mode)
     int fd = open_file(resolved.path, parsed.flags);
     if (fd < 0) {
         return nullptr;
+    }
+    if (parsed.flags == O_RDONLY) {
+        heap_prefill_for_file(fd);
     }
     std::FILE* stream = fdopen(fd, parsed.stream);
     if (stream == nullptr) {
