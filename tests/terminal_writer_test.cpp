@@ -61,6 +61,14 @@ public:
         pump();
     }
 
+    // The bytes that the writer sends for the frame.
+    std::size_t bytes_for(const Frame& frame)
+    {
+        off_t before = read_;
+        show(frame);
+        return static_cast<std::size_t>(read_ - before);
+    }
+
     void pump()
     {
         char bytes[4096];
@@ -161,6 +169,29 @@ Frame viewer(int top)
     return frame;
 }
 
+// The viewer on prose that nobody wrapped: two lines in seven empty, every
+// third indented by a tab, as the viewer expands it, and some with a tab
+// inside.
+Frame prose(int top)
+{
+    Frame frame = viewer(top);
+    for (int row = 1; row < ROWS - 1; ++row) {
+        int number = top + row;
+        std::string line = number % 7 < 2 ? "" : "word " + std::to_string(number) + " of prose";
+        if (number % 3 == 0 && !line.empty()) {
+            line = std::string(8, ' ') + line;
+        }
+        if (number % 5 == 0 && !line.empty()) {
+            line += std::string(8 - line.size() % 8, ' ') + "and more" + std::string(static_cast<std::size_t>(number % 40), '.');
+        }
+        for (int column = 1; column < COLUMNS - 1; ++column) {
+            std::size_t at = static_cast<std::size_t>(column - 1);
+            frame.at(column, row) = static_cast<std::uint16_t>(0x1F00 | (at < line.size() ? line[at] : ' '));
+        }
+    }
+    return frame;
+}
+
 // Every byte of the code page in every attribute, scattered.
 Frame every_cell()
 {
@@ -188,6 +219,10 @@ const Transition transitions[] = {
      }},
     {"a line down", COLUMNS, ROWS, [] { return std::vector<Frame>{viewer(0), viewer(1), viewer(2), viewer(1)}; }},
     {"a page", COLUMNS, ROWS, [] { return std::vector<Frame>{viewer(0), viewer(23), viewer(0)}; }},
+    {"a line down over blank lines", COLUMNS, ROWS,
+     [] { return std::vector<Frame>{prose(0), prose(1), prose(2), prose(1), prose(5)}; }},
+    {"pages of tabbed prose", COLUMNS, ROWS,
+     [] { return std::vector<Frame>{prose(0), prose(23), prose(46), prose(23), viewer(0), prose(7)}; }},
     {"the bottom-right cell", COLUMNS, ROWS,
      [] {
          Frame after = viewer(0);
@@ -260,6 +295,65 @@ TEST_P(FrameWriter, TheTerminalShowsEveryFrame)
             EXPECT_EQ(terminal.emulator.cursor().column, 0);
             EXPECT_EQ(terminal.emulator.cursor().row, 0);
         }
+    }
+}
+
+// A line down is one scroll of the window's rows and its new last row,
+// whatever rows show the same as before (blank lines among blank lines):
+// far less than rewriting the rows.
+TEST_P(FrameWriter, ALineDownOverBlankLinesIsOneScroll)
+{
+    Terminal terminal(GetParam().name, COLUMNS, ROWS);
+    ASSERT_TRUE(terminal.loaded);
+    const TerminalCaps& caps = terminal.caps;
+    if (!caps.back_colour_erase || !caps.has(CAP_IL) || !caps.has(CAP_DL)) {
+        GTEST_SKIP() << "the terminal cannot scroll part of its screen in colour";
+    }
+    terminal.writer.take();
+    terminal.show(prose(0));
+    for (int top = 1; top <= 8; ++top) {
+        SCOPED_TRACE(top);
+        Frame frame = prose(top);
+        EXPECT_LT(terminal.bytes_for(frame), static_cast<std::size_t>(2 * COLUMNS));
+        ASSERT_TRUE(shows(terminal.emulator, frame, GetParam().colours, caps));
+    }
+}
+
+// Blanks between changed cells cost no more than letters in their place:
+// an erasure is taken only where it and the move past it cost less than
+// the blanks. A long run of them costs less than its length.
+TEST_P(FrameWriter, BlanksCostNoMoreThanLetters)
+{
+    struct Case {
+        int blanks;
+        bool then_text;  // changed cells after the run
+    };
+    for (Case c : {Case{2, true}, Case{3, true}, Case{5, true}, Case{8, true}, Case{12, true}, Case{40, true},
+                   Case{3, false}, Case{8, false}, Case{60, false}}) {
+        SCOPED_TRACE(c.blanks);
+        auto frame_with = [&](char filler) {
+            Frame frame = viewer(0);
+            for (int column = 1; column <= 4 + c.blanks + 2; ++column) {
+                char letter = column <= 4 ? 'a' : column <= 4 + c.blanks ? filler : c.then_text ? 'z' : ' ';
+                frame.at(column, 5) = static_cast<std::uint16_t>(0x1F00 | letter);
+            }
+            return frame;
+        };
+        std::size_t cost[2];
+        for (int blank = 0; blank < 2; ++blank) {
+            Terminal terminal(GetParam().name, COLUMNS, ROWS);
+            ASSERT_TRUE(terminal.loaded);
+            terminal.writer.take();
+            Frame before = viewer(0);
+            for (int column = 1; column < COLUMNS - 1; ++column) {
+                before.at(column, 5) = 0x1F00 | 'x';
+            }
+            terminal.show(before);
+            Frame after = frame_with(blank ? ' ' : 'q');
+            cost[blank] = terminal.bytes_for(after);
+            ASSERT_TRUE(shows(terminal.emulator, after, GetParam().colours, terminal.caps));
+        }
+        EXPECT_LE(cost[1], cost[0]);
     }
 }
 

@@ -280,10 +280,13 @@ Seq ScreenWriter::move_within_row(int row, int from, int to) const
     return again;
 }
 
-void ScreenWriter::move_to(int column, int row)
+// The cheapest way from one cursor position (a column of -1: unknown) to
+// another: an absolute move, or a carriage return, a line feed or a row
+// address followed by a way along the row.
+Seq ScreenWriter::route(int from_column, int from_row, int column, int row) const
 {
-    if (row_ == row && column_ == column) {
-        return;
+    if (from_row == row && from_column == column) {
+        return Seq();
     }
     Seq best = caps_->with(CAP_CUP, row, column);
     auto consider = [&best](std::string_view first, const Seq& along, bool possible) {
@@ -298,29 +301,34 @@ void ScreenWriter::move_to(int column, int row)
         Seq along = column == start ? Seq() : move_within_row(row, start, column);
         consider(first, along, column == start || !along.empty());
     };
-    if (column_ >= 0 && row_ == row) {
-        from(column_, "");
+    if (from_column >= 0 && from_row == row) {
+        from(from_column, "");
     }
-    if (row_ == row) {
+    if (from_row == row) {
         from(0, "\r");
     }
     // A line feed moves down a line, in the same column: the console keeps
     // the terminal driver from adding a carriage return to it.
-    if (row_ >= 0 && row == row_ + 1) {
+    if (from_row >= 0 && row == from_row + 1) {
         from(0, "\r\n");
-        if (column_ >= 0) {
-            from(column_, "\n");
+        if (from_column >= 0) {
+            from(from_column, "\n");
         }
     }
     if (caps_->has(CAP_VPA)) {
         Seq vpa = caps_->with(CAP_VPA, row);
-        if (column_ >= 0) {
-            from(column_, vpa.view());
+        if (from_column >= 0) {
+            from(from_column, vpa.view());
         }
         Seq home_vpa("\r");
         from(0, home_vpa.append(vpa).view());
     }
-    emit(best.view());
+    return best;
+}
+
+void ScreenWriter::move_to(int column, int row)
+{
+    emit(route(column_, row_, column, row).view());
     column_ = column;
     row_ = row;
 }
@@ -344,6 +352,11 @@ void ScreenWriter::wipe(std::uint16_t blank, bool fills_screen)
 // A band of rows that moved by the same number of rows since they were
 // shown is moved by the terminal itself, deleting lines above it and
 // inserting them below, or the other way round.
+// A band of rows that moved by the same number of rows since they were
+// shown is moved by the terminal itself, deleting lines above it and
+// inserting them below, or the other way round. A row of the band that
+// shows the same as before (a blank line among blank lines) moves with it;
+// the band that brings the most changed rows into place wins.
 bool ScreenWriter::find_shift(const DisplayView& display, int width, int height)
 {
     const TerminalCaps& caps = *caps_;
@@ -355,19 +368,25 @@ bool ScreenWriter::find_shift(const DisplayView& display, int width, int height)
         const std::uint16_t* cells = display.cells + new_row * display.columns;
         return std::equal(cells, cells + width, shown_.begin() + old_row * shown_width_);
     };
-    int best_length = 1, best_top = 0, best_shift = 0;
+    int best_gain = 1, best_top = 0, best_length = 0, best_shift = 0;
     for (int shift = -(height - 2); shift <= height - 2; ++shift) {
         if (shift == 0) {
             continue;
         }
-        int run = 0;
+        int start = 0;
+        int gain = 0;
         for (int r = 0; r < height; ++r) {
             int old_row = r + shift;
-            bool moved = old_row >= 0 && old_row < height && same(r, old_row) && !same(r, r);
-            run = moved ? run + 1 : 0;
-            if (run > best_length) {
-                best_length = run;
-                best_top = r - run + 1;
+            if (old_row < 0 || old_row >= height || !same(r, old_row)) {
+                start = r + 1;
+                gain = 0;
+                continue;
+            }
+            gain += same(r, r) ? 0 : 1;
+            if (gain > best_gain) {
+                best_gain = gain;
+                best_top = start;
+                best_length = r - start + 1;
                 best_shift = shift;
             }
         }
@@ -423,8 +442,10 @@ void ScreenWriter::write_row(const DisplayView& display, int r, int width)
     const std::uint16_t* row = display.cells + r * display.columns;
     bool last_row = r == screen_height_ - 1;
     bool corner_needs_margins = last_cell_scrolls_ && (!caps_->has(CAP_RMAM) || !caps_->has(CAP_SMAM));
+    bool can_erase = caps_->back_colour_erase && caps_->has(CAP_ECH) && !glyphs_[BLANK_CHARACTER].alternate;
+    auto changed = [&](int c) { return shown(c, r) != row[c]; };
     for (int c = 0; c < width;) {
-        if (shown(c, r) == row[c]) {
+        if (!changed(c)) {
             ++c;
             continue;
         }
@@ -432,19 +453,7 @@ void ScreenWriter::write_row(const DisplayView& display, int r, int width)
             break;  // no way to write the corner without scrolling
         }
         move_to(c, r);
-        // A run of blanks is erased, the cursor staying where it is.
-        int blanks = 0;
-        if (caps_->back_colour_erase && caps_->has(CAP_ECH) && !glyphs_[BLANK_CHARACTER].alternate) {
-            while (c + blanks < width && row[c + blanks] == (BLANK_CHARACTER | (row[c] & 0xFF00))) {
-                ++blanks;
-            }
-        }
-        Seq erase = blanks > 1 ? caps_->with(CAP_ECH, blanks) : Seq();
-        if (!erase.empty() && erase.cost() < static_cast<std::size_t>(blanks)) {
-            set_attribute(static_cast<std::uint8_t>(row[c] >> 8));
-            emit(erase.view());
-            std::copy(row + c, row + c + blanks, &shown(c, r));
-            c += blanks;
+        if (can_erase && erase_blanks(row, c, r, width, changed)) {
             continue;
         }
         bool corner = last_row && c == screen_width_ - 1 && last_cell_scrolls_;
@@ -457,6 +466,52 @@ void ScreenWriter::write_row(const DisplayView& display, int r, int width)
         }
         ++c;
     }
+}
+
+// A run of blanks from the cursor, up to its last changed cell, erased
+// with the cursor staying where it is, where that and the move to the
+// next changed cell cost less than writing the blanks; c then stands
+// past the run.
+template <typename Changed>
+bool ScreenWriter::erase_blanks(const std::uint16_t* row, int& c, int r, int width, Changed changed)
+{
+    std::uint16_t blank = static_cast<std::uint16_t>(BLANK_CHARACTER | (row[c] & 0xFF00));
+    int end = c;
+    int run = c;
+    while (run < width && row[run] == blank) {
+        if (changed(run)) {
+            end = run + 1;
+        }
+        ++run;
+    }
+    int count = end - c;
+    if (count < 2) {
+        return false;
+    }
+    Seq erase = caps_->with(CAP_ECH, count);
+    if (erase.empty()) {
+        return false;
+    }
+    int next = run;
+    while (next < width && !changed(next)) {
+        ++next;
+    }
+    std::size_t erasing = erase.cost();
+    std::size_t writing = static_cast<std::size_t>(count);
+    if (next < width) {
+        // Written, the blanks leave the cursor at their end; erased, where
+        // they start.
+        erasing += route(c, r, next, r).cost();
+        writing += route(end, r, next, r).cost();
+    }
+    if (erasing >= writing) {
+        return false;
+    }
+    set_attribute(static_cast<std::uint8_t>(blank >> 8));
+    emit(erase.view());
+    std::copy(row + c, row + end, &shown(c, r));
+    c = end;
+    return true;
 }
 
 void ScreenWriter::update(const DisplayView& display, int screen_width, int screen_height)

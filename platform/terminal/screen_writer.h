@@ -74,11 +74,14 @@ private:
     void set_alternate(bool on);
     void put_cell(int column, int row, std::uint16_t cell);
     void move_to(int column, int row);
+    Seq route(int from_column, int from_row, int column, int row) const;
     Seq move_within_row(int row, int from, int to) const;
     void wipe(std::uint16_t blank, bool fills_screen);
     bool find_shift(const DisplayView& display, int width, int height);
     void scroll_band(int top, int bottom, int shift, std::uint16_t blank, int width);
     void write_row(const DisplayView& display, int r, int width);
+    template <typename Changed>
+    bool erase_blanks(const std::uint16_t* row, int& c, int r, int width, Changed changed);
     std::uint16_t& shown(int column, int row) { return shown_[static_cast<std::size_t>(row * shown_width_ + column)]; }
     std::uint16_t shown(int column, int row) const { return shown_[static_cast<std::size_t>(row * shown_width_ + column)]; }
     void flush();
