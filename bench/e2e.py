@@ -100,6 +100,55 @@ def generate(path, lines, seed, size=None):
     os.replace(temporary, path)
 
 
+# Words of plain English prose, for the file of prose lines.
+WORDS = ("the of and to in is that it was for on are as with his they at be this from have or by one had not but "
+         "what all were when we there can an your which their said if do will each about how up out them then she "
+         "many some so these would other into has more her two like him see time could no make than first been its "
+         "who now people my made over did down only way find use may water long little very after words called just "
+         "where most know get through back much before go good new write our used me man too any day same right look "
+         "think also around another came come work three word must because does part even place well such here take "
+         "why things help put years different away again off went old number great tell men say small every found "
+         "still between name should home big give air line set own under read last never us left end along while "
+         "might next sound below saw something thought both few those always looked show large often together asked "
+         "house world going want school important until form food keep children feet land side without boy once "
+         "animals life enough took sometimes four head above kind began almost live page got earth need far hand "
+         "high year mother light parts country father let night following picture being study second eyes soon "
+         "times story boys since white days ever paper hard near sentence better best across during today others "
+         "however sure means knew try told young miles sun ways thing whole hear example heard several change answer "
+         "room sea against top turned learn point city play toward five using himself usually").split()
+
+
+def prose_lines(rng, lines):
+    """Prose as a text that nobody wrapped, indented with tabs: lines of 0
+    to 200 characters, most of them short; 12 % of them empty, 8 % opening
+    with a TAB, and 4 % with a TAB in place of their first blank. Each line
+    long enough opens with its number."""
+    for number, length in enumerate(skewed_lengths(rng, lines), 1):
+        kind = rng.random()
+        if kind < 0.12:
+            yield b"\n"
+            continue
+        head, words = tag(number), ""
+        while len(head) + len(words) < length:
+            words += rng.choice(WORDS) + " "
+        words = words[:max(length - 1 - len(head), 1)].rstrip(" ") or "a"
+        if kind < 0.20:
+            head = "\t" + head
+        elif kind < 0.24:
+            words = words.replace(" ", "\t", 1)
+        yield (head + words + "\n").encode()
+
+
+def prose_file(directory, name, lines):
+    path = os.path.join(directory, name)
+    data = b"".join(prose_lines(random.Random(lines * 3 + 1), lines))
+    if not (os.path.exists(path) and os.path.getsize(path) == len(data)):
+        with open(path + ".part", "wb") as out:
+            out.write(data)
+        os.replace(path + ".part", path)
+    return path
+
+
 def data_file(directory, name, size, lines):
     path = os.path.join(directory, name)
     generate(path, lines, seed=size ^ lines, size=size)
@@ -464,7 +513,8 @@ def main():
     files = [("200 lines", data_file(args.data, "lines200.txt", 200 * 67, 200)),
              ("10 MiB", data_file(args.data, "mib10.txt", 10 * MIB, round(10 * MIB * LINE_DENSITY))),
              ("64 MiB", data_file(args.data, "mib64.txt", 64 * MIB, 1_000_000)),
-             ("skewed lines", skewed_file(args.data, "skewed.txt", 20_000))]
+             ("skewed lines", skewed_file(args.data, "skewed.txt", 20_000)),
+             ("tabbed prose", prose_file(args.data, "prose.txt", 20_000))]
     scaling = [1, 4, 16, 64] + ([] if args.quick else [256])
     scaled = [(s, data_file(args.data, f"mib{s}.txt", s * MIB, round(s * MIB * LINE_DENSITY))) for s in scaling]
 
@@ -567,7 +617,7 @@ def main():
         ("64 MiB open at least 1.25x faster than vim.tiny", big_open * 1.25 <= vim_open,
          f"{ms(big_open)} vs {ms(vim_open)} ({vim_open / big_open:.2f}x faster)"),
     ]
-    for label in ("10 MiB", "64 MiB", "skewed lines"):
+    for label in ("10 MiB", "64 MiB", "skewed lines", "tabbed prose"):
         runs = results[label, ours.name]
         less_runs = results[label, "less"]
         for key, title in (("pgdn_bytes", "bytes per PgDn"), ("down_bytes", "bytes per Down")):
