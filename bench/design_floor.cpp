@@ -2,7 +2,9 @@
 // 16 KiB, each an allocation of its own as the memory file keeps them, find
 // every line, and copy each line into an allocation of its length with a
 // list node of its own, from the allocator the launcher is linked with. The
-// end-to-end benchmark times the launcher's open against it.
+// end-to-end benchmark times the launcher's open against it. Built with
+// FLOOR_PREPARED, it first tells the heap of the file as the DOS file layer
+// does, so that the heap makes the load's memory ready.
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/heap_prefill.h"
 #include "key_gate.h"
 
 namespace {
@@ -50,6 +53,9 @@ int main(int argc, char** argv)
     KeyGate gate;
     std::size_t size = 0;
     int fd = gate.open_file(argc, argv, size);
+    if (FLOOR_PREPARED) {
+        heap_prefill_for_file(fd);
+    }
     // As in the memory file, a block stands after the content even when the
     // content fills its last one.
     List block_list;

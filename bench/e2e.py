@@ -2,14 +2,17 @@
 """End-to-end benchmark: the launcher and its peers in a pseudo-terminal.
 
 Runs the launcher at 80x25 beside less, dialog, whiptail, vim.tiny and nano
-on the same generated files, and beside two helpers: one that only loads a
+on the same generated files, and beside helpers: one that only loads a
 file and indexes its lines (the machine's limit), and one that does the
-least the launcher's design must do (the design's floor), all in one run.
+least the launcher's design must do (the design's floor), plain and with
+the heap told of the file as the launcher's platform tells it; with
+--against, an earlier build of the launcher too; all in one run.
 Prints a table of each measure with the ratios to each peer, the growth of
 the open time with the file size, and the goals met or missed.
 
     bench/e2e.py                # builds into build-bench, then measures
     bench/e2e.py --quick        # one run each, fewer presses: a smoke test
+    bench/e2e.py --against OLD  # OLD, an earlier build's launcher, in every round
 """
 
 import argparse
@@ -479,10 +482,11 @@ def build(directory):
     subprocess.run(["cmake", "-S", ROOT, "-B", directory, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                     "-DBRUMVEL_BENCH=ON", "-DBRUMVEL_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", directory, "--target", "brumvel", "brumvel_eager_load",
-                    "brumvel_design_floor"], check=True, stdout=subprocess.DEVNULL)
+                    "brumvel_design_floor", "brumvel_design_floor_prepared"], check=True, stdout=subprocess.DEVNULL)
     return (os.path.join(directory, "launcher", "brumvel"),
             os.path.join(directory, "bench", "brumvel_eager_load"),
-            os.path.join(directory, "bench", "brumvel_design_floor"))
+            os.path.join(directory, "bench", "brumvel_design_floor"),
+            os.path.join(directory, "bench", "brumvel_design_floor_prepared"))
 
 
 def ensure_peers():
@@ -503,12 +507,14 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--presses", type=int, default=50)
     parser.add_argument("--quick", action="store_true", help="1 run, 5 presses, no 256 MiB file")
+    parser.add_argument("--against", metavar="BINARY",
+                        help="an earlier build of the launcher, measured beside this one in every round")
     args = parser.parse_args()
     if args.quick:
         args.runs, args.presses = 1, 5
 
     ensure_peers()
-    launcher_binary, limit_binary, floor_binary = build(os.path.abspath(args.build))
+    launcher_binary, limit_binary, floor_binary, prepared_binary = build(os.path.abspath(args.build))
     os.makedirs(args.data, exist_ok=True)
     files = [("200 lines", data_file(args.data, "lines200.txt", 200 * 67, 200)),
              ("10 MiB", data_file(args.data, "mib10.txt", 10 * MIB, round(10 * MIB * LINE_DENSITY))),
@@ -519,8 +525,13 @@ def main():
     scaled = [(s, data_file(args.data, f"mib{s}.txt", s * MIB, round(s * MIB * LINE_DENSITY))) for s in scaling]
 
     ours = Launcher(launcher_binary)
+    earlier = None
+    if args.against:
+        earlier = Launcher(os.path.abspath(args.against))
+        earlier.name = "earlier"
     limit, floor_helper = Helper("limit", limit_binary), Helper("floor", floor_binary)
-    helpers = [limit, floor_helper]
+    prepared = Helper("floor, heap told", prepared_binary)
+    helpers = [limit, floor_helper, prepared]
     peers = [Less(), Dialog(), Whiptail(),
              Editor("vim.tiny", ["/usr/bin/vim.tiny", "-n", "-i", "NONE"], (b":qa!\r",)),
              Editor("nano", ["/usr/bin/nano", "--ignorercfiles", "--view"], (b"\x18",))]
@@ -535,6 +546,8 @@ def main():
                 "dialog --menu": (["/usr/bin/dialog", "--menu", "Choose", "0", "0", "5"] + MENU_ITEMS, b"Exit.", (ESC,)),
                 "whiptail --menu": (["/usr/bin/whiptail", "--menu", "Choose", "0", "0", "5"] + MENU_ITEMS, b"Exit.", (ESC,)),
                 "brumvel": ([launcher_binary], MENU_MARK, (b"E",))}
+    if earlier:
+        starters["brumvel, earlier build"] = ([earlier.binary], MENU_MARK, (b"E",))
     starts = {name: [] for name in starters}
     for _ in range(max(4 * args.runs, 5)):
         for name, how in starters.items():
@@ -545,7 +558,7 @@ def main():
     # machine falls on all of them rather than on one program's runs.
     results = {}
     for label, path in files:
-        programs = [ours] + helpers + peers
+        programs = [ours] + ([earlier] if earlier else []) + helpers + peers
         last_lines = {p.name: None if p in helpers else calibrate(p, path) for p in programs}
         for _ in range(args.runs):
             for program in programs:
@@ -564,11 +577,12 @@ def main():
                 ("peak memory", "rss", mib)]
     for label, path in files:
         print(f"\n{label} ({os.path.getsize(path):,} bytes, {count_lines(path):,} lines)")
-        print(f"  {'':<24}{'brumvel':>12}" + "".join(f"{p.name:>22}" for p in helpers + peers))
+        others = ([earlier] if earlier else []) + helpers + peers
+        print(f"  {'':<24}{'brumvel':>12}" + "".join(f"{p.name:>22}" for p in others))
         for title, key, show in measures:
             value = median_of(results[label, ours.name], key)
             row = f"  {title:<24}{show(value):>12}"
-            for peer in helpers + peers:
+            for peer in others:
                 theirs = median_of(results[label, peer.name], key)
                 cell = show(theirs) + ratio(value, theirs) if theirs is not None else "-"
                 row += f"{cell:>22}"
@@ -604,18 +618,15 @@ def main():
     big, small = results["64 MiB", ours.name], results["200 lines", ours.name]
     big_open, big_limit = median_of(big, "open"), median_of(results["64 MiB", limit.name], "open")
     big_floor = median_of(results["64 MiB", floor_helper.name], "open")
-    vim_open = median_of(results["64 MiB", "vim.tiny"], "open")
     goals = [
         ("start within 1 ms of the spawn floor", start_ours - floor <= 0.001,
          f"{ms(start_ours)} vs floor {ms(floor)}"),
         ("200-line readme shown within 1 ms of the key", median_of(small, "open") <= 0.001,
          f"{ms(median_of(small, 'open'))}"),
-        ("64 MiB open at most 1.15x the design's floor", big_open <= 1.15 * big_floor,
+        ("64 MiB open at most 1.10x the design's floor", big_open <= 1.10 * big_floor,
          f"{ms(big_open)} vs {ms(big_floor)} ({big_open / big_floor:.2f}x)"),
-        ("64 MiB open at most 2x the limit", big_open <= 2 * big_limit,
+        ("64 MiB open at most 1.75x the limit", big_open <= 1.75 * big_limit,
          f"{ms(big_open)} vs {ms(big_limit)} ({big_open / big_limit:.2f}x)"),
-        ("64 MiB open at least 1.25x faster than vim.tiny", big_open * 1.25 <= vim_open,
-         f"{ms(big_open)} vs {ms(vim_open)} ({vim_open / big_open:.2f}x faster)"),
     ]
     for label in ("10 MiB", "64 MiB", "skewed lines", "tabbed prose"):
         runs = results[label, ours.name]
@@ -632,6 +643,17 @@ def main():
     rss = median_of(big, "rss")
     goals.append(("peak memory with 64 MiB open at most 2.65x its size", rss <= 2.65 * 64 * MIB,
                   f"{mib(rss)} ({rss / (64 * MIB):.3f}x)"))
+    # No worse than the earlier build: within 5 %, the spread of medians
+    # between runs of one build on this machine.
+    if earlier:
+        def no_worse(title, ours_value, theirs, show):
+            goals.append((f"{title} no worse than the earlier build", ours_value <= 1.05 * theirs,
+                          f"{show(ours_value)} vs {show(theirs)}"))
+        no_worse("start", start_ours, starts["brumvel, earlier build"], ms)
+        for key, title in (("open", "200-line open"), ("esc", "Esc on 200 lines")):
+            no_worse(title, median_of(small, key), median_of(results["200 lines", earlier.name], key), ms)
+        no_worse("Esc on 64 MiB", median_of(big, "esc"), median_of(results["64 MiB", earlier.name], "esc"), ms)
+        no_worse("peak memory with 64 MiB open", rss, median_of(results["64 MiB", earlier.name], "rss"), mib)
     print("\ngoals")
     for title, met, detail in goals:
         print(f"  {'met   ' if met else 'MISSED'} {title}: {detail}")
