@@ -86,6 +86,7 @@ void ScreenWriter::setup(int fd, const TerminalCaps& caps, const Glyphs& glyphs)
         colours_ = caps.colours >= 16 ? 16 : 8;
     }
     glyphs_ = glyphs;
+    ++generation_;
 
     give_back_size_ = 0;
     auto add = [this](std::string_view bytes) {
@@ -115,6 +116,17 @@ void ScreenWriter::setup(int fd, const TerminalCaps& caps, const Glyphs& glyphs)
         add(caps[CAP_CLEAR]);
     }
     forget();
+}
+
+const Seq& ScreenWriter::with(Capability capability, int a, int b) const
+{
+    auto hash = (static_cast<std::uint32_t>(capability) << 24 ^ static_cast<std::uint32_t>(a) << 12 ^
+                 static_cast<std::uint32_t>(b)) * 2654435761u;
+    Filled& entry = filled_[hash >> 23 & (filled_.size() - 1)];
+    if (entry.generation != generation_ || entry.capability != capability || entry.a != a || entry.b != b) {
+        entry = {generation_, capability, a, b, caps_->with(capability, a, b)};
+    }
+    return entry.seq;
 }
 
 void ScreenWriter::forget()
@@ -212,10 +224,10 @@ void ScreenWriter::set_attribute(std::uint8_t attribute)
         emit(CAP_REV);
     }
     if (wanted.foreground >= 0 && wanted.foreground != now.foreground) {
-        emit(caps_->with(CAP_SETAF, wanted.foreground).view());
+        emit(with(CAP_SETAF, wanted.foreground).view());
     }
     if (wanted.background >= 0 && wanted.background != now.background) {
-        emit(caps_->with(CAP_SETAB, wanted.background).view());
+        emit(with(CAP_SETAB, wanted.background).view());
     }
     attribute_ = attribute;
 }
@@ -255,9 +267,9 @@ void ScreenWriter::put_cell(int column, int row, std::uint16_t cell)
 // shown. Empty when the terminal offers none.
 Seq ScreenWriter::move_within_row(int row, int from, int to) const
 {
-    Seq best = caps_->with(CAP_HPA, to);
+    Seq best = with(CAP_HPA, to);
     if (to > from && caps_->has(CAP_CUF)) {
-        Seq step = caps_->with(CAP_CUF, to - from);
+        Seq step = with(CAP_CUF, to - from);
         if (best.empty() || step.cost() < best.cost()) {
             best = step;
         }
@@ -288,7 +300,7 @@ Seq ScreenWriter::route(int from_column, int from_row, int column, int row) cons
     if (from_row == row && from_column == column) {
         return Seq();
     }
-    Seq best = caps_->with(CAP_CUP, row, column);
+    Seq best = with(CAP_CUP, row, column);
     auto consider = [&best](std::string_view first, const Seq& along, bool possible) {
         Seq candidate(first);
         candidate.append(along);
@@ -316,7 +328,7 @@ Seq ScreenWriter::route(int from_column, int from_row, int column, int row) cons
         }
     }
     if (caps_->has(CAP_VPA)) {
-        Seq vpa = caps_->with(CAP_VPA, row);
+        Seq vpa = with(CAP_VPA, row);
         if (from_column >= 0) {
             from(from_column, vpa.view());
         }
@@ -403,7 +415,7 @@ void ScreenWriter::scroll_band(int top, int bottom, int shift, std::uint16_t bla
 {
     int n = std::abs(shift);
     auto lines = [this, n](Capability one, Capability many) {
-        return n == 1 && caps_->has(one) ? Seq((*caps_)[one]) : caps_->with(many, n);
+        return n == 1 && caps_->has(one) ? Seq((*caps_)[one]) : with(many, n);
     };
     Seq remove = lines(CAP_DL1, CAP_DL);
     Seq insert = lines(CAP_IL1, CAP_IL);
@@ -488,7 +500,7 @@ bool ScreenWriter::erase_blanks(const std::uint16_t* row, int& c, int r, int wid
     if (count < 2) {
         return false;
     }
-    Seq erase = caps_->with(CAP_ECH, count);
+    Seq erase = with(CAP_ECH, count);
     if (erase.empty()) {
         return false;
     }

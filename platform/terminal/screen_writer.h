@@ -67,6 +67,7 @@ private:
         bool operator==(const Style&) const = default;
     };
     Style style_of(std::uint8_t attribute) const;
+    const Seq& with(Capability capability, int a, int b = 0) const;
     void emit(std::string_view bytes);
     void emit(Capability capability) { emit((*caps_)[capability]); }
     void set_attribute(std::uint8_t attribute);
@@ -104,6 +105,19 @@ private:
     int column_ = -1;          // the terminal's cursor; -1 unknown
     int row_ = -1;
     int cursor_visible_ = -1;  // -1 unknown
+
+    // Capabilities with their parameters as filled in before, for the
+    // terminal library parses a capability's text afresh at every call;
+    // an entry of an earlier setup is stale.
+    struct Filled {
+        unsigned generation = 0;
+        Capability capability = CAP_COUNT;
+        int a = 0;
+        int b = 0;
+        Seq seq;
+    };
+    mutable std::array<Filled, 512> filled_{};
+    unsigned generation_ = 0;
 
     char out_[1 << 16];
     std::size_t out_size_ = 0;
