@@ -1,7 +1,8 @@
 // DOS names on a Linux file system.
 //
 // Drive letters map to host directories through the drive table
-// (drive_table.h). A name is found as DOS finds it: "\" and "/" both separate, each component
+// (drive_table.h). A name is found as DOS finds it: "\" and "/" both
+// separate, each component
 // matches regardless of case (the exact spelling first), and ".." at a
 // drive's root stays there, so that a name's own text never climbs out of
 // its drive. A link on the disk is followed wherever it points, as Wine
@@ -13,9 +14,9 @@
 //
 // DOS keeps the current drive and each drive's current directory for the
 // whole machine, so they outlast the program that changed them. Here they
-// live in the state file beside the drive table, rewritten on every change;
-// its first line is the host directory that is current, for the script that
-// started the program, which cannot inherit it.
+// live in the state file beside the drive table (dos_state.h), rewritten on
+// every change, for the script that started the program, which cannot
+// inherit them.
 //
 // The containers here allocate with the throwing new; every entry point
 // turns a failed allocation into the failure it reports (ENOMEM).
@@ -39,10 +40,15 @@
 #include <vector>
 
 #include "dos.h"
+#include "dos_state.h"
 #include "drive_table.h"
 #include "host_signals.h"
 
 namespace {
+
+using handover::ascii_upper;
+using handover::dos_path;
+using handover::is_drive_letter;
 
 using Components = std::vector<std::string>;
 
@@ -77,27 +83,9 @@ Result without_throwing(Result failed, Body body)
     }
 }
 
-// What the C library allocates with malloc, released however the scope
-// ends. Its own failed allocation fails the call as the containers' do.
-using Allocated = std::unique_ptr<char, decltype(&std::free)>;
-
-Allocated allocated(char* result)
-{
-    if (result == nullptr && errno == ENOMEM) {
-        throw std::bad_alloc();
-    }
-    return {result, std::free};
-}
-
-std::string host_cwd()
-{
-    Allocated cwd = allocated(getcwd(nullptr, 0));
-    return cwd == nullptr ? "" : cwd.get();
-}
-
 std::string drive_root(char letter)
 {
-    return machine.prefix.empty() ? "" : drive_table_entry(machine.prefix, letter);
+    return machine.prefix.empty() ? "" : handover::drive_table_entry(machine.prefix, letter);
 }
 
 bool is_directory(const std::string& path)
@@ -129,18 +117,18 @@ Components split(const std::string& text, const char* separators)
 }
 
 // Walks a DOS path from `below`. A ".." with nothing left to climb stays
-// put on a drive and is kept in a host name. DOS names hold no control
-// characters; refusing them also keeps the state file one line per drive.
+// put on a drive and is kept in a host name. A name that DOS could not
+// hold is refused.
 bool walk(const std::string& text, Components& below, bool on_drive)
 {
     for (const std::string& part : split(text, "\\/")) {
-        if (std::any_of(part.begin(), part.end(), [](unsigned char c) { return c < 0x20; })) {
-            return false;
-        }
         if (part == ".") {
             continue;
         }
         if (part != "..") {
+            if (!handover::is_dos_component(part)) {
+                return false;
+            }
             below.push_back(part);
         } else if (!below.empty() && below.back() != "..") {
             below.pop_back();
@@ -149,15 +137,6 @@ bool walk(const std::string& text, Components& below, bool on_drive)
         }
     }
     return true;
-}
-
-std::string dos_path(char letter, const Components& below)
-{
-    std::string path = {letter, ':', '\\'};
-    for (std::size_t i = 0; i < below.size(); ++i) {
-        path += (i == 0 ? "" : "\\") + below[i];
-    }
-    return path;
 }
 
 // The kernel's own file systems: their files pass for regular ones, but
@@ -201,10 +180,6 @@ int open_file(const std::string& path, int flags)
     return fd;
 }
 
-// The largest state file this program writes: the host directory and a DOS
-// path for each drive, none longer than a host path.
-constexpr std::size_t STATE_LIMIT = 27 * (PATH_MAX + 4);
-
 // The state file's text; empty when there is none that could be ours.
 std::string state_text(const std::string& path)
 {
@@ -212,14 +187,14 @@ std::string state_text(const std::string& path)
     if (fd < 0) {
         return "";
     }
-    std::string text(STATE_LIMIT + 1, '\0');
+    std::string text(handover::STATE_FILE_LIMIT + 1, '\0');
     std::size_t size = 0;
     ssize_t got = 0;
     while (size < text.size() && (got = read(fd, text.data() + size, text.size() - size)) > 0) {
         size += static_cast<std::size_t>(got);
     }
     ::close(fd);
-    text.resize(got < 0 || size > STATE_LIMIT ? 0 : size);
+    text.resize(got < 0 || size > handover::STATE_FILE_LIMIT ? 0 : size);
     return text;
 }
 
@@ -228,15 +203,10 @@ std::string state_text(const std::string& path)
 // drive's.
 void read_state(Machine& into)
 {
-    Components lines = split(state_text(dos_state_path(into.prefix)), "\n");
-    // The first line is the host directory, for the script.
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (line.size() >= 2 && line[0] >= 'A' && line[0] <= 'Z' && line[1] == ':') {
-            Components below;
-            if (walk(line.substr(2), below, true)) {
-                into.directory[line[0] - 'A'] = std::move(below);
-            }
+    handover::DosState state;
+    if (handover::parse_state(state_text(handover::state_file_path(into.prefix)), state)) {
+        for (handover::DosPlace& drive : state.drives) {
+            into.directory[drive.letter - 'A'] = std::move(drive.below);
         }
     }
 }
@@ -322,53 +292,46 @@ std::string current_path()
                                 : machine.host_cwd;
 }
 
-// The state, rewritten whole. Its first line is read by a shell, which
-// ends a line at a line end: a host directory with one in its path cannot
-// be handed over.
+// The state, rewritten whole: the current drive first, then every other
+// drive away from its root. A host directory that the file's first line
+// cannot hold cannot be handed over; a drive's directory that DOS could
+// not name is left out, and the drive is at its root for a later program.
 bool write_state()
 {
     if (machine.prefix.empty()) {
         return true;
     }
-    if (machine.host_cwd.empty() || machine.host_cwd.find('\n') != std::string::npos) {
+    if (!handover::is_state_host_directory(machine.host_cwd)) {
         set_failure(machine.host_cwd.empty() ? "No host path for <%s>" : "Line end in the host path of <%s>",
                     current_path());
         return false;
     }
-    std::string text = machine.host_cwd + "\n";
+    handover::DosState state{machine.host_cwd, {}};
+    auto keep = [&](char letter) {
+        const Components& below = machine.directory[letter - 'A'];
+        if (std::ranges::all_of(below, handover::is_dos_component)) {
+            state.drives.push_back({letter, below});
+        }
+    };
     if (machine.current != 0) {
-        text += current_path() + "\n";
+        keep(machine.current);
     }
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         if (letter != machine.current && !machine.directory[letter - 'A'].empty()) {
-            text += dos_path(letter, machine.directory[letter - 'A']) + "\n";
+            keep(letter);
         }
     }
-    return write_state_file(dos_state_path(machine.prefix), text);
+    return write_state_file(handover::state_file_path(machine.prefix), handover::compose_state(state));
 }
 
-// The drive whose root holds the process's directory; the deepest root
-// wins where drives nest (Wine's z: is the whole file system).
+// The drive whose root holds the process's directory.
 void learn_current_drive(Machine& into, const std::string& here)
 {
+    handover::DosPlace place = handover::place_on_drives(handover::drive_table_drives(into.prefix), here);
     into.host_cwd = here;
-    into.current = 0;
-    std::string deepest;
-    for (char letter : drive_table_letters(into.prefix)) {
-        Allocated root = allocated(realpath(drive_table_entry(into.prefix, letter).c_str(), nullptr));
-        if (root == nullptr) {
-            continue;
-        }
-        std::string base = root.get();
-        bool inside = here.starts_with(base) &&
-                      (here.size() == base.size() || base == "/" || here[base.size()] == '/');
-        if (inside && (into.current == 0 || base.size() > deepest.size())) {
-            into.current = letter;
-            deepest = base;
-        }
-    }
+    into.current = place.letter;
     if (into.current != 0) {
-        into.directory[into.current - 'A'] = split(here.substr(deepest.size()), "/");
+        into.directory[into.current - 'A'] = std::move(place.below);
     }
 }
 
@@ -377,8 +340,8 @@ void learn_current_drive(Machine& into, const std::string& here)
 // way (for want of memory) leaves the machine as it was.
 void learn_machine()
 {
-    std::string setting = drive_table_prefix();
-    std::string here = host_cwd();
+    std::string setting = handover::drive_table_prefix();
+    std::string here = handover::current_directory();
     bool new_prefix = setting != machine.setting;
     if (!new_prefix && here == machine.host_cwd) {
         return;
@@ -387,7 +350,7 @@ void learn_machine()
     if (new_prefix) {
         next.setting = setting;
         if (!setting.empty()) {
-            next.prefix = setting[0] == '/' ? setting : join(here, setting);
+            next.prefix = handover::absolute_prefix(setting, here);
             read_state(next);
         }
     }
@@ -650,7 +613,7 @@ int change_directory(const char* path)
         if (::chdir(resolved.path.c_str()) != 0) {
             return -1;
         }
-        machine.host_cwd = host_cwd();
+        machine.host_cwd = handover::current_directory();
     }
     if (resolved.drive != 0) {
         machine.directory[resolved.drive - 'A'] = std::move(resolved.below);
@@ -686,7 +649,7 @@ int run_command(const char* command)
         return 1;
     }
     machine.current = drive;
-    machine.host_cwd = host_cwd();
+    machine.host_cwd = handover::current_directory();
     return write_state() ? 0 : 1;
 }
 

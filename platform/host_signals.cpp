@@ -1,39 +1,35 @@
 #include "host_signals.h"
 
 #include <csignal>
-#include <iterator>
+
+#include "ending_signals.h"
 
 namespace {
-
-// Every signal whose default action is to terminate, with or without a
-// core, but SIGINT, SIGPIPE and SIGKILL; the real-time signals are added at
-// run time.
-constexpr int ENDING[] = {SIGHUP,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
-                          SIGUSR1, SIGSEGV, SIGUSR2,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
-                          SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 
 constexpr int MAX_ACTIONS = 8;
 void (*volatile actions[MAX_ACTIONS])();
 volatile std::sig_atomic_t action_count = 0;
-bool taken = false;
+bool already_taken = false;
+
+// Those ending ones but SIGINT, the Ctrl-Break key (dos.h), and SIGPIPE,
+// which is ignored.
+sigset_t taken_signals()
+{
+    sigset_t set = handover::ending_signals();
+    sigdelset(&set, SIGINT);
+    sigdelset(&set, SIGPIPE);
+    return set;
+}
 
 void on_ending_signal(int signal)
 {
     for (int i = action_count - 1; i >= 0; --i) {
         actions[i]();
     }
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal, &fallback, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
+    handover::end_by_signal(signal);
 }
 
-void take(int signal)
+void take(int signal, const sigset_t& others)
 {
     // Only a signal's default action is replaced: one that was ignored
     // stays ignored, and a handler that a host of ours installed (a test
@@ -45,42 +41,32 @@ void take(int signal)
     }
     struct sigaction ours {};
     ours.sa_handler = on_ending_signal;
-    // Every other ending signal waits while the actions run, so that none
-    // of them runs twice.
-    sigemptyset(&ours.sa_mask);
-    for (int other : ENDING) {
-        sigaddset(&ours.sa_mask, other);
-    }
+    // Every other one taken waits while the actions run, so that none of
+    // them runs twice.
+    ours.sa_mask = others;
     ours.sa_flags = SA_RESTART;
     sigaction(signal, &ours, nullptr);
 }
 
 } // namespace
 
-bool host_signal_ends_process(int signal)
+bool host_signal_taken(int signal)
 {
-    if (signal >= SIGRTMIN && signal <= SIGRTMAX) {
-        return true;
-    }
-    for (int ending : ENDING) {
-        if (ending == signal) {
-            return true;
-        }
-    }
-    return false;
+    sigset_t set = taken_signals();
+    return signal > 0 && sigismember(&set, signal) == 1;
 }
 
 void host_signals_take()
 {
-    if (taken) {
+    if (already_taken) {
         return;
     }
-    taken = true;
-    for (int signal : ENDING) {
-        take(signal);
-    }
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-        take(signal);
+    already_taken = true;
+    sigset_t ours = taken_signals();
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+        if (sigismember(&ours, signal) == 1) {
+            take(signal, ours);
+        }
     }
     struct sigaction pipe;
     sigaction(SIGPIPE, nullptr, &pipe);

@@ -251,7 +251,7 @@ void pc_fail(const char* format, ...)
         failure_handler(message);
     }
     std::fprintf(stderr, "%s\n", message);
-    std::exit(EXIT_FAILURE);
+    std::exit(PC_FAILURE_STATUS);
 }
 
 void pc_ctrl_break()

@@ -114,7 +114,9 @@ void pc_release_display();
 // terminal lost, no memory for the screen) it reports through the failure
 // handler that the program's start-up registers, once the console has given
 // the host terminal back. The handler does not return. Without one, the
-// message goes to standard error and the process ends unsuccessfully.
+// message goes to standard error and the process ends with
+// PC_FAILURE_STATUS.
+constexpr int PC_FAILURE_STATUS = 1;
 using FailureHandler = void (*)(const char* message);
 void pc_set_failure_handler(FailureHandler handler);
 [[noreturn]] void pc_fail(const char* format, ...) __attribute__((format(printf, 1, 2)));

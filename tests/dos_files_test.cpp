@@ -22,6 +22,8 @@
 
 namespace {
 
+using handover::drive_table_letters;
+using handover::drive_table_prefix;
 namespace fs = std::filesystem;
 
 class DosFiles : public DriveTable {
