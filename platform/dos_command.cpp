@@ -1,6 +1,7 @@
 // The current drive and directories: changing directory (function 3Bh)
 // and the command interpreter, which makes a drive current. Each change is
 // kept in the state file.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -19,11 +20,19 @@ using handover::ascii_upper;
 using handover::dos_path;
 using handover::is_drive_letter;
 
+// A directory on a drive is current only where DOS can name it: a name
+// relative to a current directory that DOS could not hold (the process
+// was started in one) is no directory DOS could enter.
+bool dos_can_name(char drive, const Components& below)
+{
+    return drive == 0 || std::ranges::all_of(below, handover::is_dos_component);
+}
+
 int change_directory(const char* path)
 {
     Resolved resolved = resolve(path);
     struct stat status;
-    if (!resolved.ok || ::stat(resolved.path.c_str(), &status) != 0) {
+    if (!resolved.ok || !dos_can_name(resolved.drive, resolved.below) || ::stat(resolved.path.c_str(), &status) != 0) {
         errno = ENOENT;
         return -1;
     }
@@ -60,13 +69,16 @@ int run_command(const char* command)
     char drive = ascii_upper(line[0]);
     Components& below = machine.directory[drive - 'A'];
     std::string root = drive_root(drive);
+    // A remembered directory that has gone since leaves the drive at its
+    // root; one that DOS cannot name is not entered at all, so that no
+    // other directory is handed over in its place.
+    bool named = dos_can_name(drive, below);
     Resolved directory = resolve(dos_path(drive, below).c_str());
-    // A remembered directory that has gone since leaves the drive at its root.
-    if (!directory.ok || !is_directory(directory.path)) {
+    if (named && directory.ok && !is_directory(directory.path)) {
         below.clear();
         directory.path = root;
     }
-    if (!is_directory(root) || ::chdir(directory.path.c_str()) != 0) {
+    if (!named || !directory.ok || !is_directory(root) || ::chdir(directory.path.c_str()) != 0) {
         set_failure("Entering <%s>", dos_path(drive, below));
         std::fputs("Invalid drive\n", stdout);
         return 1;
