@@ -52,8 +52,8 @@ TEST(HandOverState, WhatTheFileCannotHoldIsNotWritten)
         {"a backslash in a name", {"/srv", {{'C', {"A\\B"}}}}},
         {"a slash in a name", {"/srv", {{'C', {"A/B"}}}}},
         {"a TAB in a name", {"/srv", {{'C', {"ST\tART"}}}}},
-        {"an ESC in a name", {"/srv", {{'C', {"ST\x1b" "ART"}}}}},
-        {"a 0x01 in a name", {"/srv", {{'C', {"ST\x01" "ART"}}}}},
+        {"an ESC in a name", {"/srv", {{'C', {"ST\033ART"}}}}},
+        {"a 0x01 in a name", {"/srv", {{'C', {"ST\001ART"}}}}},
         {"a line end in a name", {"/srv", {{'C', {"ST\nART"}}}}},
     };
     for (const Case& c : cases) {
@@ -77,7 +77,7 @@ TEST(HandOverState, MalformedTextIsNoState)
         "/host\nC:\\A\\.\\B\n",
         "/host\nC:\\..\\..\n",
         "/host\nC:\\ST\tART\n",
-        "/host\nC:\\ST\x1b" "ART\n",
+        "/host\nC:\\ST\033ART\n",
         "/host\nC:\\ST\rART\n",
         "/host\nC:\\A\nC:\\B\n",  // a drive twice
         "/host\n1:\\A\n",
