@@ -59,7 +59,9 @@ RecordRun run_with_record(const std::string& record, void (*arrange)(const fs::p
     prefix = scratch.path();
     arranging = arrange;
     starting = prefix / "drive_c" / start;
-    fs::create_directories(starting / "SUB");
+    if (!start.empty()) {
+        fs::create_directories(starting / "SUB");
+    }
     fs::create_directories(prefix / "dosdevices");
     fs::create_directories(prefix / "drive_c" / "Games" / "Brumvel");
     fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
