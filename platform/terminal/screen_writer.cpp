@@ -88,6 +88,7 @@ void ScreenWriter::setup(int fd, const TerminalCaps& caps, const Glyphs& glyphs)
     glyphs_ = glyphs;
 
     give_back_size_ = 0;
+    static_assert(sizeof give_back_ >= CANCEL.size() + ALTERNATE_SCROLL_RESTORE.size() + 7 * TerminalCaps::LONGEST);
     auto add = [this](std::string_view bytes) {
         if (bytes.empty()) {
             return;
