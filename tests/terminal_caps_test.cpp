@@ -1,10 +1,13 @@
 // The terminal's description as input: parameterized strings that tiparm
-// could misread are refused, with the most bytes the others can give, and
+// could misread are refused, with the most bytes the others can give;
 // descriptions with faults compiled by tic lose the capabilities that the
-// console could not use safely, and only those.
+// console could not use safely, and only those; and every description on
+// the system passes the checks whole.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +16,9 @@
 
 #include "terminal_caps.h"
 #include "terminfo_entries.h"
+
+// Last, for its macros are named as the capabilities are.
+#include <term.h>
 
 namespace {
 
@@ -137,6 +143,51 @@ TEST(TerminalCaps, AFaultyCapabilityIsRefusedAndSoIsWhatSetsTheStateThatItPutsBa
     ASSERT_TRUE(at_limit.load(terminfo::rmcup_at_limit.name.c_str(), fd));
     EXPECT_EQ(at_limit[CAP_RMCUP].size(), TerminalCaps::LONGEST);
     unsetenv("TERMINFO");
+}
+
+// The parameter check and the limit on length refuse nothing of the
+// descriptions that the system has.
+TEST(TerminalCaps, EveryDescriptionOnTheSystemPassesTheChecks)
+{
+    struct Use {
+        const char* name;
+        int parameters;
+    };
+    const Use uses[] = {
+        {"clear", 0}, {"cup", 2},   {"hpa", 1},   {"vpa", 1},   {"cuf", 1},   {"ech", 1},   {"dl", 1},
+        {"il", 1},    {"dl1", 0},   {"il1", 0},   {"sgr0", 0},  {"bold", 0},  {"blink", 0}, {"rev", 0},
+        {"setaf", 1}, {"setab", 1}, {"op", 0},    {"smacs", 0}, {"rmacs", 0}, {"enacs", 0}, {"acsc", 0},
+        {"civis", 0}, {"cnorm", 0}, {"rmam", 0},  {"smam", 0},  {"smcup", 0}, {"rmcup", 0}, {"smkx", 0},
+        {"rmkx", 0},  {"bel", 0},
+    };
+    ASSERT_EQ(std::size(uses), static_cast<std::size_t>(CAP_COUNT));
+    int descriptions = 0;
+    for (const char* directory : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+        std::error_code absent;
+        for (const auto& file : std::filesystem::recursive_directory_iterator(directory, absent)) {
+            std::string name = file.path().filename().string();
+            int error = 0;
+            if (!file.is_regular_file() || file.path().parent_path().filename().string().size() > 2 ||
+                setupterm(name.c_str(), STDOUT_FILENO, &error) != 0) {
+                continue;  // not a description, or one for a printing terminal
+            }
+            ++descriptions;
+            for (const Use& use : uses) {
+                const char* string = tigetstr(use.name);
+                if (string == nullptr || string == reinterpret_cast<const char*>(-1)) {
+                    continue;
+                }
+                if (use.parameters == 0) {
+                    EXPECT_LE(std::strlen(string), TerminalCaps::LONGEST) << name << " " << use.name;
+                    continue;
+                }
+                std::optional<std::size_t> length = filled_length(string, use.parameters);
+                EXPECT_TRUE(length && *length <= Seq::CAPACITY) << name << " " << use.name << "=" << string;
+            }
+            del_curterm(cur_term);
+        }
+    }
+    EXPECT_GT(descriptions, 0);
 }
 
 } // namespace
