@@ -124,14 +124,15 @@ std::optional<std::size_t> filled_length(std::string_view text, int given)
         }
         return i - first <= 4;
     };
-    constexpr std::string_view ARITHMETIC = "+-*/m&|^=><AO!~i";
+    // Operations on the stack and on the parameters, which give nothing.
+    constexpr std::string_view SILENT = "+-*/m&|^=><AO!~i";
     while (i < text.size()) {
         if (text[i++] != '%') {
             ++length;
             continue;
         }
         char operation = at(i++);
-        if (operation != '\0' && ARITHMETIC.find(operation) != std::string_view::npos) {
+        if (operation != '\0' && SILENT.find(operation) != std::string_view::npos) {
             continue;
         }
         switch (operation) {

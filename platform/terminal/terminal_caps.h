@@ -79,8 +79,9 @@ std::optional<std::size_t> filled_length(std::string_view text, int given);
 
 class TerminalCaps {
 public:
-    // The longest capability sent as it is: several times the longest of
-    // any terminal's description, and the writer keeps room for it.
+    // The longest capability sent as it is, its delays taken out: over twice
+    // the longest in any description that ncurses comes with. The writer
+    // keeps room for it.
     static constexpr std::size_t LONGEST = 256;
 
     // Reads the description of a terminal type for the terminal on fd;
