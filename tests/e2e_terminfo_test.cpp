@@ -45,7 +45,7 @@ TEST(FaultyDescription, TheMenuShowsAndTheTerminalIsGivenBackOrTheRunFails)
         terminal.start({BRUMVEL_BINARY});
         if (!c.shows_menu) {
             EXPECT_EQ(terminal.wait_exit(), 7);
-            EXPECT_NE(terminal.output().find("  ERROR\tCannot show the screen on terminal type <" + c.entry.name + ">!"),
+            EXPECT_NE(terminal.output().find(std::string("  ERROR\tCannot show the screen on terminal type <") + c.entry.name + ">!"),
                       std::string::npos)
                 << terminal.output();
             EXPECT_EQ(terminal.output().find('\x1b'), std::string::npos);

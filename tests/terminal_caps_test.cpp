@@ -132,7 +132,7 @@ TEST(TerminalCaps, AFaultyCapabilityIsRefusedAndSoIsWhatSetsTheStateThatItPutsBa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry.name);
         TerminalCaps caps;
-        ASSERT_TRUE(caps.load(c.entry.name.c_str(), fd));
+        ASSERT_TRUE(caps.load(c.entry.name, fd));
         for (int i = 0; i < CAP_COUNT; ++i) {
             auto capability = static_cast<Capability>(i);
             bool kept = in_base.count(capability) != 0 && c.absent.count(capability) == 0;
@@ -140,7 +140,7 @@ TEST(TerminalCaps, AFaultyCapabilityIsRefusedAndSoIsWhatSetsTheStateThatItPutsBa
         }
     }
     TerminalCaps at_limit;
-    ASSERT_TRUE(at_limit.load(terminfo::rmcup_at_limit.name.c_str(), fd));
+    ASSERT_TRUE(at_limit.load(terminfo::rmcup_at_limit.name, fd));
     EXPECT_EQ(at_limit[CAP_RMCUP].size(), TerminalCaps::LONGEST);
     unsetenv("TERMINFO");
 }

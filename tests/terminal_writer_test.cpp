@@ -218,9 +218,19 @@ const Transition transitions[] = {
 };
 
 struct Type {
-    std::string name;
+    const char* name;
     int colours;
     bool alternate_screen;  // one the emulator knows: xterm-mono's, mode 47, it does not
+};
+
+const Type types[] = {
+    {"xterm-256color", 16, true}, {"xterm", 8, true},  {"screen", 8, true},
+    {"linux", 8, false},          {"vt100", 0, false}, {"xterm-mono", 0, false},
+};
+
+class FrameWriter : public ::testing::TestWithParam<Type> {
+protected:
+    void SetUp() override { ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr); }
 };
 
 // Every transition on a terminal of the type, from taking it to giving it
@@ -229,7 +239,7 @@ void show_every_transition(const Type& type)
 {
     for (const Transition& transition : transitions) {
         SCOPED_TRACE(transition.name);
-        Terminal terminal(type.name.c_str(), transition.columns, transition.rows);
+        Terminal terminal(type.name, transition.columns, transition.rows);
         ASSERT_TRUE(terminal.loaded) << "no description of " << type.name;
         terminal.writer.take();
         terminal.pump();
@@ -264,16 +274,6 @@ std::string test_name(const ::testing::TestParamInfo<Type>& parameter)
     std::replace(name.begin(), name.end(), '-', '_');
     return name;
 }
-
-class FrameWriter : public ::testing::TestWithParam<Type> {
-protected:
-    void SetUp() override { ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr); }
-};
-
-const Type types[] = {
-    {"xterm-256color", 16, true}, {"xterm", 8, true},  {"screen", 8, true},
-    {"linux", 8, false},          {"vt100", 0, false}, {"xterm-mono", 0, false},
-};
 
 TEST_P(FrameWriter, TheTerminalShowsEveryFrame) { show_every_transition(GetParam()); }
 

@@ -14,7 +14,7 @@
 namespace terminfo {
 
 struct Entry {
-    std::string name;
+    const char* name;
     std::string capabilities;  // terminfo source, each ended by a comma
 };
 
