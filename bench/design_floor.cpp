@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/heap_prefill.h"
+#include "heap_prefill.h"
 #include "key_gate.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/heap_prefill.h"
+#include "heap_prefill.h"
 
 namespace {
 
