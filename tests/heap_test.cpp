@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 #include "heap_prefill.h"
 
@@ -62,51 +62,125 @@ long faults_of_this_thread()
     return usage.ru_minflt;
 }
 
-// The heap is told of a file of that size, sparse, opened for reading.
-void announce(std::size_t size)
-{
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(ftruncate(fileno(file), static_cast<off_t>(size)), 0);
-    heap_prefill_for_file(fileno(file));
-    std::fclose(file);
-}
-
-// What a load of the file keeps: its blocks and a copy of each of its
-// lines, here all written as the program writes them.
-std::vector<char*> load_like(std::size_t file_size)
-{
-    std::vector<char*> blocks;
-    for (std::size_t held = 0; held < 2 * file_size; held += BLOCK) {
-        auto* block = static_cast<char*>(std::malloc(BLOCK));
-        EXPECT_NE(block, nullptr);
-        if (block == nullptr) {
-            break;
+// A file of lines of that length (line feed included), that many bytes in
+// all, which the heap is told of as the DOS file layer tells it.
+class Announced {
+public:
+    Announced(std::size_t size, std::size_t line_length) : file_(std::tmpfile())
+    {
+        EXPECT_NE(file_, nullptr);
+        if (file_ == nullptr) {
+            return;
         }
-        std::memset(block, static_cast<int>(blocks.size() % 251), BLOCK);
-        blocks.push_back(block);
+        std::string line(line_length - 1, 'x');
+        line += '\n';
+        for (std::size_t written = 0; written < size; written += line.size()) {
+            std::fwrite(line.data(), line.size(), 1, file_);
+        }
+        std::fflush(file_);
+        heap_prefill_for_file(fileno(file_));
     }
-    return blocks;
+    ~Announced()
+    {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+        }
+    }
+    Announced(const Announced&) = delete;
+    Announced& operator=(const Announced&) = delete;
+
+private:
+    std::FILE* file_;
+};
+
+// What the program keeps of a file it reads: its blocks, and each line's
+// copy with a list node, all written as the program writes them. The nodes
+// are the list, as the program's are: a container of its own would take
+// memory of another kind.
+class Load {
+public:
+    Load(std::size_t size, std::size_t line_length)
+    {
+        for (std::size_t held = 0; held <= size; held += BLOCK) {
+            keep(BLOCK);
+        }
+        for (std::size_t held = 0; held < size; held += line_length) {
+            keep(line_length + 1);
+        }
+    }
+    ~Load()
+    {
+        while (first_ != nullptr) {
+            Node* next = first_->next;
+            std::free(first_->bytes);
+            std::free(first_);
+            first_ = next;
+        }
+    }
+    Load(const Load&) = delete;
+    Load& operator=(const Load&) = delete;
+
+    bool intact() const
+    {
+        std::size_t i = 0;
+        for (const Node* node = first_; node != nullptr; node = node->next, ++i) {
+            if (node->bytes[0] != static_cast<char>(i % 251) ||
+                std::memcmp(node->bytes, node->bytes + 1, node->size - 1) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Node {  // 24 bytes, as the program's
+        Node* next;
+        char* bytes;
+        std::size_t size;
+    };
+
+    void keep(std::size_t size)
+    {
+        auto* bytes = static_cast<char*>(std::malloc(size));
+        auto* node = static_cast<Node*>(std::malloc(sizeof(Node)));
+        ASSERT_TRUE(bytes != nullptr && node != nullptr);
+        std::memset(bytes, static_cast<int>(count_++ % 251), size);
+        *node = {nullptr, bytes, size};
+        (last_ == nullptr ? first_ : last_->next) = node;
+        last_ = node;
+    }
+
+    Node* first_ = nullptr;
+    Node* last_ = nullptr;
+    std::size_t count_ = 0;
+};
+
+constexpr std::size_t FILE_SIZE = 64 * MIB;
+
+bool enough_free_memory()
+{
+    // The heap makes ready no more than half the free memory.
+    return static_cast<std::size_t>(sysconf(_SC_AVPHYS_PAGES)) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) >=
+           1024 * MIB;
 }
 
-// Before a large file is read, its memory is made ready: no more of it than
-// the load will use, and the program's thread finds most of it without a
-// fault of its own. A small file is left alone.
+// Before a large file is read, its memory is made ready: all that the load
+// is sure to take beyond the heap's current segment (twice the file and 32
+// bytes a line, less 32 MiB), and no more; the program's thread then finds
+// most of it without a fault of its own. A small file is left alone.
 TEST(Heap, TheMemoryOfALargeFileIsReadyBeforeItIsRead)
 {
     if (!HEAP_LINKED) {
         GTEST_SKIP() << "the sanitizers' own heap serves this build";
     }
-    constexpr std::size_t FILE_SIZE = 64 * MIB;
-    // The heap makes ready no more than half the free memory.
-    if (static_cast<std::size_t>(sysconf(_SC_AVPHYS_PAGES)) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) < 1024 * MIB) {
+    if (!enough_free_memory()) {
         GTEST_SKIP() << "less than 1 GiB of memory is free";
     }
+    constexpr std::size_t LINE = 64;
+    Announced small(MIB, LINE);
     std::size_t before = resident();
-    announce(MIB);
-    announce(FILE_SIZE);
-    // All but the segment that the heap is filling: twice the file, less 32 MiB.
-    std::size_t ready = 2 * FILE_SIZE - 32 * MIB;
+    Announced file(FILE_SIZE, LINE);
+    std::size_t ready = 2 * FILE_SIZE + 32 * (FILE_SIZE / LINE) - 32 * MIB;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (resident() < before + ready && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -117,14 +191,13 @@ TEST(Heap, TheMemoryOfALargeFileIsReadyBeforeItIsRead)
     EXPECT_LE(populated, ready + 4 * MIB);
 
     long faults = faults_of_this_thread();
-    std::vector<char*> blocks = load_like(FILE_SIZE);
-    long pages = static_cast<long>(2 * FILE_SIZE / static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
-    EXPECT_LT(faults_of_this_thread() - faults, pages / 2);
-    // Nothing was made ready that the load did not take.
-    EXPECT_LE(resident() - before, 2 * FILE_SIZE + 8 * MIB);
-    for (char* block : blocks) {
-        std::free(block);
-    }
+    Load load(FILE_SIZE, LINE);
+    std::size_t pages = (ready + 32 * MIB) / static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    EXPECT_LT(static_cast<std::size_t>(faults_of_this_thread() - faults), pages / 2);
+    // Nothing was made ready that the load did not take: it holds the
+    // populated memory, the heap's current segment and its size classes'
+    // rounding (a 65-byte copy takes 80).
+    EXPECT_LE(resident() - before, ready + 32 * MIB + 16 * (FILE_SIZE / LINE) + 8 * MIB);
 }
 
 // The heap hands out the memory while it is being made ready: what the
@@ -134,17 +207,9 @@ TEST(Heap, MemoryHandedOutWhileItIsMadeReadyKeepsItsContents)
     if (!HEAP_LINKED) {
         GTEST_SKIP() << "the sanitizers' own heap serves this build";
     }
-    constexpr std::size_t FILE_SIZE = 64 * MIB;
-    announce(FILE_SIZE);
-    std::vector<char*> blocks = load_like(FILE_SIZE);
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const char* block = blocks[i];
-        auto expected = static_cast<char>(i % 251);
-        ASSERT_TRUE(block[0] == expected && std::memcmp(block, block + 1, BLOCK - 1) == 0) << "block " << i;
-    }
-    for (char* block : blocks) {
-        std::free(block);
-    }
+    Announced file(FILE_SIZE, 64);
+    Load load(FILE_SIZE, 64);
+    EXPECT_TRUE(load.intact());
 }
 
 } // namespace

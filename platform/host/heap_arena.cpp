@@ -94,19 +94,39 @@ void* populate(void*)
     return nullptr;
 }
 
-// A file read whole costs the heap at least twice its size: the memory
-// file's blocks and a copy of every line. The heap serves up to a segment
-// of that from the segment it is filling, and the rest from the arenas:
-// that rest is sure to be handed out, and is all that is populated, so
-// that no page is made ready that the load will not use. Never more than
-// half the memory that is free: a load too large for the machine is left
-// to fail as it would.
-void prepare(std::uint64_t file_size)
+// About how many lines a file holds, by the sparsest of three samples (its
+// start, middle and end), so as not to guess high.
+std::uint64_t fewest_lines(int fd, std::uint64_t file_size)
 {
-    if (file_size > SIZE_MAX / 4 || 2 * file_size <= SEGMENT + PIECE || populating) {
+    constexpr std::size_t SAMPLE = 16384;
+    char sample[SAMPLE];
+    std::uint64_t fewest = UINT64_MAX;
+    for (std::uint64_t at : {std::uint64_t{0}, file_size / 2, file_size - SAMPLE}) {
+        ssize_t got = pread(fd, sample, SAMPLE, static_cast<off_t>(at));
+        if (got <= 0) {
+            return 0;
+        }
+        auto ends = static_cast<std::uint64_t>(std::count(sample, sample + got, '\n'));
+        fewest = std::min(fewest, ends * file_size / static_cast<std::uint64_t>(got));
+    }
+    return fewest;
+}
+
+// A text file read whole costs the heap at least twice its size and 32
+// bytes a line: the memory file's blocks, a copy of every line, and a list
+// node for each (24 bytes, which this heap rounds to 32). The heap serves
+// up to a segment of that from the segment it is filling, and the rest
+// from the arenas: that rest is sure to be handed out, and is all that is
+// populated, so that no page is made ready that the load will not use.
+// Never more than half the memory that is free: a load too large for the
+// machine is left to fail as it would.
+void prepare(int fd, std::uint64_t file_size)
+{
+    if (file_size > SIZE_MAX / 8 || 2 * file_size <= SEGMENT + PIECE || populating) {
         return;
     }
-    std::size_t want = static_cast<std::size_t>(2 * file_size) - SEGMENT;
+    std::uint64_t lines = std::min(fewest_lines(fd, file_size), file_size);
+    std::size_t want = static_cast<std::size_t>(2 * file_size + 32 * lines) - SEGMENT;
     long free_pages = sysconf(_SC_AVPHYS_PAGES);
     long page_size = sysconf(_SC_PAGESIZE);
     if (free_pages <= 0 || page_size <= 0) {

@@ -14,6 +14,6 @@ void heap_prefill_for_file(int fd)
 {
     struct stat status;
     if (registered != nullptr && fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        registered(static_cast<std::uint64_t>(status.st_size));
+        registered(fd, static_cast<std::uint64_t>(status.st_size));
     }
 }

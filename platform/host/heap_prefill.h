@@ -13,6 +13,7 @@
 void heap_prefill_for_file(int fd);
 
 // How the heap prepares memory for the load of a regular file of that many
-// bytes; it must return at once.
-using HeapPrefill = void (*)(std::uint64_t file_size);
+// bytes, open on fd (which it may read with pread, leaving the offset as it
+// is); it must return at once.
+using HeapPrefill = void (*)(int fd, std::uint64_t file_size);
 void heap_prefill_register(HeapPrefill prefill);

@@ -513,11 +513,18 @@ bool ScreenWriter::erase_blanks(const std::uint16_t* row, int& c, int r, int wid
     }
     std::size_t erasing = erase.cost();
     std::size_t writing = static_cast<std::size_t>(count);
+    if (erasing >= writing) {
+        return false;  // and no way on from the run's start is cheaper than from its end
+    }
     if (next < width) {
         // Written, the blanks leave the cursor at their end; erased, where
-        // they start.
-        erasing += route(c, r, next, r).cost();
-        writing += route(end, r, next, r).cost();
+        // they start. The column address bounds the way on from either,
+        // which settles most runs without working out the ways.
+        std::size_t column = with(CAP_HPA, next).cost();
+        if (column == 0 || column >= writing - erasing) {
+            erasing += route(c, r, next, r).cost();
+            writing += route(end, r, next, r).cost();
+        }
     }
     if (erasing >= writing) {
         return false;
