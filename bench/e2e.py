@@ -548,9 +548,12 @@ def main():
                 "brumvel": ([launcher_binary], MENU_MARK, (b"E",))}
     if earlier:
         starters["brumvel, earlier build"] = ([earlier.binary], MENU_MARK, (b"E",))
+    # In a new order every round, so that no program always follows the
+    # same one.
+    shuffler = random.Random(1)
     starts = {name: [] for name in starters}
     for _ in range(max(4 * args.runs, 5)):
-        for name, how in starters.items():
+        for name, how in shuffler.sample(list(starters.items()), len(starters)):
             starts[name].append(start_run(*how))
     starts = {name: statistics.median(times) for name, times in starts.items()}
     floor, start_ours = starts["trivial program (/bin/echo)"], starts["brumvel"]
@@ -561,7 +564,7 @@ def main():
         programs = [ours] + ([earlier] if earlier else []) + helpers + peers
         last_lines = {p.name: None if p in helpers else calibrate(p, path) for p in programs}
         for _ in range(args.runs):
-            for program in programs:
+            for program in shuffler.sample(programs, len(programs)):
                 results.setdefault((label, program.name), []).append(
                     run(program, path, last_lines[program.name], args.presses))
 
@@ -601,9 +604,8 @@ def main():
         last_line = calibrate(ours, path)
         opens = {p.name: [] for p in (ours, floor_helper, limit)}
         for _ in range(args.runs):
-            opens[ours.name].append(run(ours, path, last_line, 0)["open"])
-            for helper in (floor_helper, limit):
-                opens[helper.name].append(run(helper, path, None, 0)["open"])
+            for program in shuffler.sample([ours, floor_helper, limit], 3):
+                opens[program.name].append(run(program, path, last_line if program is ours else None, 0)["open"])
         t_ours, t_floor, t_limit = (statistics.median(opens[p.name]) for p in (ours, floor_helper, limit))
         growth.append((size * MIB, lines, t_ours, t_floor, t_limit))
         print(f"  {size:>5} MiB{lines:>11,}{ms(t_ours):>11}{t_ours / (size * MIB) * 1e9:>9.2f}"
