@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -106,24 +108,29 @@ bool is_executable_file(const std::string& path)
 
 // Waits until the child has ended, without reaping it, so that its pid
 // cannot be used again while the handler may still send to it. A signal
-// passed on is passed on again every RESEND_MS until the child ends: DOSBox
-// loses a SIGTERM that comes while it starts.
+// passed on is passed on again every RESEND_INTERVAL until the child ends
+// (DOSBox loses a SIGTERM that comes while it starts), and KILL_GRACE after
+// the first, SIGKILL instead.
 void wait_for_end(pid_t pid)
 {
-    constexpr int RESEND_MS = 500;
     // Called directly: the C library's wrapper lacks C linkage in glibc 2.36.
+    // Without it (an old kernel, a filter that refuses it), the end is
+    // looked for at every interval.
     int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    siginfo_t info{};
+    std::optional<std::chrono::steady_clock::time_point> signalled;
     for (;;) {
-        info.si_pid = 0;
-        int options = WEXITED | WNOWAIT | (handle >= 0 ? WNOHANG : 0);
-        if (waitid(P_PID, pid, &info, options) == 0 ? info.si_pid == pid : errno != EINTR) {
+        siginfo_t info{};
+        if (waitid(P_PID, pid, &info, WEXITED | WNOWAIT | WNOHANG) == 0 ? info.si_pid == pid : errno != EINTR) {
             break;
+        }
+        if (pending != 0 && !signalled) {
+            signalled = std::chrono::steady_clock::now();
         }
         // Readable once the child has ended; a signal interrupts the wait.
         pollfd end = {handle, POLLIN, 0};
-        if (handle >= 0 && poll(&end, 1, pending != 0 ? RESEND_MS : -1) == 0 && pending != 0) {
-            kill(pid, pending);
+        int timeout = signalled || handle < 0 ? static_cast<int>(RESEND_INTERVAL.count()) : -1;
+        if (poll(&end, handle >= 0 ? 1 : 0, timeout) == 0 && signalled) {
+            kill(pid, std::chrono::steady_clock::now() - *signalled >= KILL_GRACE ? SIGKILL : pending);
         }
     }
     if (handle >= 0) {

@@ -7,13 +7,21 @@
 // ignores them, so a launcher that takes Ctrl-C as Ctrl-Break ends it
 // quietly. Any other signal that would end the play command is passed on
 // to the child, again and again until the child ends, and acted on once
-// it has, so that nothing the play command made outlives it. Children get
+// it has, so that nothing the play command made outlives it. A child that
+// has not ended KILL_GRACE after the first is killed (SIGKILL): a DOSBox
+// deadlocked in its own SIGTERM handler never ends otherwise. Children get
 // every signal as the play command found it when it started, SIGPIPE
 // included.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+// How often a signal is passed on again, and how long after the first the
+// child is killed.
+constexpr std::chrono::milliseconds RESEND_INTERVAL{500};
+constexpr std::chrono::milliseconds KILL_GRACE{2000};
 
 // Takes the signals; called once, first thing.
 void take_signals();

@@ -11,7 +11,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -328,5 +330,63 @@ TEST_F(PlayCommand, RealWinePlaysInTheRecordedDirectory)
         fs::create_directory(root / directory);
     }
 }
+
+// The DOSBox processes that a test's play command started: those whose
+// command line or working directory lies in its TMPDIR.
+std::vector<pid_t> dosbox_processes(const fs::path& tmp)
+{
+    std::vector<pid_t> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::string command = read(entry.path() / "cmdline");
+        std::string directory = fs::read_symlink(entry.path() / "cwd", ignored).string();
+        if (command.find(tmp.string() + "/") != std::string::npos || directory.starts_with(tmp.string() + "/")) {
+            found.push_back(std::stoi(name));
+        }
+    }
+    return found;
+}
+
+// SIGTERM at random moments of DOSBox's start, which DOSBox at times loses
+// and at times deadlocks on, inside its own handler (about 2 % of runs):
+// the play command ends by it all the same, DOSBox ended and the private
+// directory removed. Each shard draws its moments from a seeded sequence;
+// --gtest_repeat=N carries the sequence on, for a longer run.
+class PlaySignalMoments : public PlayCommand, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PlaySignalMoments, ASignalWhileDosboxStartsEndsItWithinTheGrace)
+{
+    constexpr int RUNS = 8;
+    constexpr auto MOST = 15s;  // the grace and DOSBox's end, on a loaded machine
+    static std::map<int, std::mt19937> sequences;
+    std::mt19937& random = sequences.try_emplace(GetParam(), 1900u + static_cast<unsigned>(GetParam())).first->second;
+    std::uniform_int_distribution<int> moment(0, 600);  // milliseconds after P
+    write(distribution / "brumvel-play.conf", "install = INSTALL.COM\ngame = PAUSE\n");  // waits for a key
+    for (int run = 0; run < RUNS; ++run) {
+        int delay = moment(random);
+        SCOPED_TRACE("SIGTERM " + std::to_string(delay) + " ms after P");
+        PtyTerminal& t = start();
+        ASSERT_TRUE(t.wait_for_text(7, "[I] Install & Play")) << t.screen_text();
+        t.send("P");
+        t.wait_for([](const PtyTerminal&) { return false; }, std::chrono::milliseconds(delay));
+        t.kill(SIGTERM);
+        int status = t.wait_exit(MOST);
+        if (status < 0) {
+            ADD_FAILURE() << "the play command did not end";
+            for (pid_t pid : dosbox_processes(root / "tmp")) {
+                ::kill(pid, SIGKILL);
+            }
+            status = t.wait_exit(MOST);
+        }
+        EXPECT_EQ(status, 128 + SIGTERM);
+        EXPECT_TRUE(fs::is_empty(root / "tmp")) << "a private directory was left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, PlaySignalMoments, ::testing::Range(0, 3));
 
 } // namespace
