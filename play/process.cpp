@@ -29,7 +29,13 @@ volatile std::sig_atomic_t pending = 0;
 volatile std::sig_atomic_t child = 0;  // the running child's pid, or 0
 sigset_t taken;        // the signals with our handler
 sigset_t changed;      // those whose disposition the children get back as the default
-sigset_t start_mask;   // the signals blocked when we started, as the children get them
+
+sigset_t no_signals()
+{
+    sigset_t none;
+    sigemptyset(&none);
+    return none;
+}
 
 void on_signal(int signal)
 {
@@ -144,7 +150,6 @@ void take_signals()
 {
     sigemptyset(&taken);
     sigemptyset(&changed);
-    sigprocmask(SIG_SETMASK, nullptr, &start_mask);
     for (int signal : KEYS) {
         take(signal, on_signal);
     }
@@ -156,6 +161,11 @@ void take_signals()
     }
     // Our messages must not die with a reader that went away.
     take(SIGPIPE, SIG_IGN);
+    // Once every handler is in place, so that a signal left pending by the
+    // parent is acted on as any other.
+    set_handler(SIGCHLD, SIG_DFL);
+    sigset_t none = no_signals();
+    sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 int pending_signal() { return pending; }
@@ -181,7 +191,8 @@ Outcome run_program(const std::vector<std::string>& argv, const std::string& dir
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setsigmask(&attributes, &start_mask);
+    sigset_t none = no_signals();
+    posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &changed);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_t actions;

@@ -9,9 +9,13 @@
 // to the child, again and again until the child ends, and acted on once
 // it has, so that nothing the play command made outlives it. A child that
 // has not ended KILL_GRACE after the first is killed (SIGKILL): a DOSBox
-// deadlocked in its own SIGTERM handler never ends otherwise. Children get
-// every signal as the play command found it when it started, SIGPIPE
-// included.
+// deadlocked in its own SIGTERM handler never ends otherwise.
+//
+// Children get every signal as the play command found it when it started,
+// SIGPIPE included, but for what a parent may leave by mistake: SIGCHLD
+// ignored, which would have the kernel reap every child (and every child's
+// child) unseen, and signals blocked, which would never reach the play
+// command or its children. Those are put back to the default for both.
 #pragma once
 
 #include <chrono>

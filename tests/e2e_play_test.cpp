@@ -112,7 +112,9 @@ protected:
     {
         terminal = std::make_unique<PtyTerminal>(
             PtyTerminal::Options{80, 25, "xterm-256color", "C.UTF-8", distribution.string(), environment()});
-        terminal->start({program});
+        std::vector<std::string> command = launched_by;
+        command.push_back(program);
+        terminal->start(command);
         return *terminal;
     }
 
@@ -130,6 +132,7 @@ protected:
     std::unique_ptr<ScratchDirectory> scratch;
     fs::path root, distribution, drive_c;
     std::vector<std::string> extra_environment;
+    std::vector<std::string> launched_by;  // a command that starts the program, as its parent
     std::unique_ptr<PtyTerminal> terminal;
 };
 
@@ -329,6 +332,17 @@ TEST_F(PlayCommand, RealWinePlaysInTheRecordedDirectory)
         fs::remove_all(root / directory);
         fs::create_directory(root / directory);
     }
+}
+
+// A parent that ignores SIGCHLD, as some services and session managers
+// leave it, must not have every child's status read as 0.
+TEST_F(PlayCommand, PlaysWithSigchldIgnoredByTheParent)
+{
+    launched_by = {"/usr/bin/env", "--ignore-signal=CHLD"};
+    EXPECT_EQ(run_with_keys("P"), 0) << terminal->screen_text();
+    EXPECT_EQ(played(), "D:\\\r\n nosound\r\n");
+    fs::remove(distribution / "readme.txt");
+    EXPECT_EQ(run_with_keys("R"), 7);
 }
 
 // The DOSBox processes that a test's play command started: those whose

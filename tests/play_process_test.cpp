@@ -90,4 +90,41 @@ TEST(PlayProcess, ASignalIsPassedOnUntilTheChildEndsAndEndsUsThen)
     }
 }
 
+// What a parent leaves behind that would change waiting or what the
+// children get: an ignored SIGCHLD makes every child's status 0 (the kernel
+// reaps it at once), a blocked signal would never reach us or the child.
+// An ignored SIGHUP is a request (nohup), kept for the children.
+TEST(PlayProcess, WaitsAndPassesOnWhateverTheParentLeft)
+{
+    auto parent = [] {
+        for (int signal = 1; signal < SIGRTMIN; ++signal) {
+            std::signal(signal, SIG_DFL);  // whatever ours had
+        }
+        std::signal(SIGCHLD, SIG_IGN);
+        std::signal(SIGHUP, SIG_IGN);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int signal : {SIGTERM, SIGCHLD, SIGUSR1}) {
+            sigaddset(&blocked, signal);
+        }
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    };
+    PlayRun run = run_as_play(shell("exit 7"), parent);
+    EXPECT_EQ(run.outcome.status, 7);
+    EXPECT_EQ(run.child.status, 0);
+
+    // The child's blocked and ignored signals, as bit masks. The C library's
+    // posix_spawn leaves its own two (32 and 33) ignored in every child; they
+    // are not the play command's to give.
+    run = run_as_play({"/bin/grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"}, parent);
+    unsigned long long blocked = ~0ull, ignored = ~0ull;
+    std::sscanf(run.child.out.c_str(), "SigBlk: %llx SigIgn: %llx", &blocked, &ignored);
+    EXPECT_EQ(blocked, 0u) << run.child.out;
+    EXPECT_EQ(ignored & ~(3ull << 31), 1ull << (SIGHUP - 1)) << run.child.out;
+
+    run = run_as_play(shell("kill -TERM $PPID; " + loop), parent);
+    EXPECT_EQ(run.outcome.signal, SIGTERM);
+    EXPECT_EQ(run.child.status, 128 + SIGTERM);
+}
+
 } // namespace
