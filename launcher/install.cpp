@@ -141,7 +141,7 @@ void fatal_error(const char* format, ...)
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     std::fprintf(stderr, "\n  ERROR\t%s!\n", message);
-    std::exit(7);
+    std::exit(handover::LAUNCHER_FAILED);
 }
 
 bool enter_install_record(char designator[3])

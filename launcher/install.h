@@ -6,6 +6,7 @@
 
 #include "diagnostics.h"
 #include "dllist.h"
+#include "launcher_status.h"
 #include "memfile.h"
 #include "window.h"
 
@@ -19,6 +20,14 @@ enum : int {
     STATUS_WRITE_FAILED = 6,
     STATUS_BREAK = 7,
 };
+
+// The leave codes that end with their own number are the statuses that the
+// hand-over names; a Ctrl-Break ends as an exit does, and a fatal error
+// with the failure status.
+static_assert(STATUS_QUIT == handover::LAUNCHER_EXITED);
+static_assert(STATUS_INSTALL_AND_PLAY == handover::LAUNCHER_INSTALL_AND_PLAY);
+static_assert(STATUS_PLAY_NO_SOUND == handover::LAUNCHER_PLAY_NO_SOUND);
+static_assert(STATUS_INSTALLED == handover::LAUNCHER_INSTALLED);
 
 constexpr int INSTALL_RECORD_SIZE = 67;
 constexpr int MENU_ENTRY_SIZE = 50;

@@ -1,92 +1,27 @@
 #include "dos.h"
 
 #include <cerrno>
-#include <csignal>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "console.h"
+#include "dos_files.h"
 #include "pc.h"
 
 namespace {
 
-constexpr std::uint16_t CODE_SELECTOR = 0x0170;
-constexpr std::uint16_t DATA_SELECTOR = 0x0178;
-// The BIOS's own Ctrl-Break vector: an IRET in the system ROM.
-constexpr InterruptVector BIOS_BREAK_VECTOR{0xF000, 0xFF53};
-
-InterruptVector program_vectors[256];
-// What SIGINT did before the program took it over.
-struct sigaction host_sigint;
-bool sigint_taken;
-
-void on_sigint(int) { pc_ctrl_break(); }
-
-bool is_program_vector(InterruptVector v) { return v.selector == CODE_SELECTOR && v.offset != 0; }
-
-InterruptVector get_break_vector()
-{
-    if (sigint_taken) {
-        return program_vectors[0x1B];
-    }
-    struct sigaction current;
-    sigaction(SIGINT, nullptr, &current);
-    if (current.sa_handler == SIG_IGN) {
-        return {0, 0};
-    }
-    return BIOS_BREAK_VECTOR;
-}
-
-void set_break_vector(InterruptVector vector)
-{
-    if (is_program_vector(vector)) {
-        program_vectors[0x1B] = vector;
-        if (!sigint_taken) {
-            struct sigaction take {};
-            take.sa_handler = on_sigint;
-            sigemptyset(&take.sa_mask);
-            take.sa_flags = SA_RESTART;
-            sigaction(SIGINT, &take, &host_sigint);
-            sigint_taken = true;
-        }
-        return;
-    }
-    program_vectors[0x1B] = {0, 0};
-    if (sigint_taken) {
-        sigaction(SIGINT, &host_sigint, nullptr);
-        sigint_taken = false;
-    }
-    if (is_null(vector)) {
-        std::signal(SIGINT, SIG_IGN);
-    }
-}
+// Fixed storage, so that saying why allocates nothing.
+char failure[PATH_MAX + 64];
 
 } // namespace
 
-std::uint16_t dos_code_selector() { return CODE_SELECTOR; }
-std::uint16_t dos_data_selector() { return DATA_SELECTOR; }
-
-InterruptVector dos_get_vector(std::uint8_t number)
+void dos_files::set_failure(const char* format, const std::string& subject)
 {
-    return number == 0x1B ? get_break_vector() : program_vectors[number];
+    std::snprintf(failure, sizeof failure, format, subject.c_str());
 }
 
-void dos_set_vector(std::uint8_t number, InterruptVector vector)
-{
-    if (number == 0x1B) {
-        set_break_vector(vector);
-    } else {
-        program_vectors[number] = vector;
-    }
-}
-
-void dos_run_vector(std::uint8_t number)
-{
-    InterruptVector vector = program_vectors[number];
-    if (is_program_vector(vector)) {
-        reinterpret_cast<void (*)()>(vector.offset)();
-    }
-}
+const char* dos_failure() { return failure; }
 
 void dos_character_output(std::uint8_t character)
 {

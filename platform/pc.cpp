@@ -11,7 +11,6 @@
 #include <iterator>
 
 #include "console.h"
-#include "dos.h"
 #include "host_signals.h"
 
 namespace {
@@ -251,15 +250,13 @@ void pc_fail(const char* format, ...)
         failure_handler(message);
     }
     std::fprintf(stderr, "%s\n", message);
-    std::exit(EXIT_FAILURE);
+    std::exit(PC_FAILURE_STATUS);
 }
 
-void pc_ctrl_break()
+void pc_store_break_key()
 {
     InterruptsOff off;
     pc_poke16(BDA_KEYBOARD_HEAD, BUFFER_START);
     pc_poke16(BDA_KEYBOARD_TAIL, BUFFER_START);
     store_key(0x0000);
-    dos_run_vector(0x1B);
-    console->wake();
 }

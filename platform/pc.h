@@ -101,10 +101,10 @@ std::uint16_t bios_read_key();
 bool pc_store_key(std::uint16_t code);
 bool pc_keyboard_empty();
 
-// The Ctrl-Break key: what the BIOS keyboard interrupt does on it. Empties
-// the buffer, stores key code 0x0000 and runs the interrupt 1Bh vector.
-// Safe to call from a signal handler.
-void pc_ctrl_break();
+// What the BIOS keyboard interrupt does to the buffer on Ctrl-Break:
+// empties it and stores key code 0x0000. It then runs interrupt 1Bh
+// (interrupts.cpp). Safe to call from a signal handler.
+void pc_store_break_key();
 
 // The program gives the display back for good: the console shows the
 // restored screen one last time and returns the host terminal to line output.
@@ -114,7 +114,9 @@ void pc_release_display();
 // terminal lost, no memory for the screen) it reports through the failure
 // handler that the program's start-up registers, once the console has given
 // the host terminal back. The handler does not return. Without one, the
-// message goes to standard error and the process ends unsuccessfully.
+// message goes to standard error and the process ends with
+// PC_FAILURE_STATUS.
+constexpr int PC_FAILURE_STATUS = 1;
 using FailureHandler = void (*)(const char* message);
 void pc_set_failure_handler(FailureHandler handler);
 [[noreturn]] void pc_fail(const char* format, ...) __attribute__((format(printf, 1, 2)));

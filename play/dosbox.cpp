@@ -8,6 +8,8 @@
 #include <fstream>
 #include <unistd.h>
 
+namespace play {
+
 namespace {
 
 std::string link_name(const std::string& directory, char letter)
@@ -97,3 +99,5 @@ bool run_dosbox(const std::string& program, const DosboxRun& run, Outcome& outco
     outcome = run_program({program, "-conf", configuration});
     return true;
 }
+
+} // namespace play

@@ -14,6 +14,8 @@
 #include "drives.h"
 #include "process.h"
 
+namespace play {
+
 struct DosboxRun {
     std::vector<Drive> mounts;
     DosPlace current;     // on one of the mounts
@@ -32,3 +34,5 @@ std::string private_directory_base();
 // Runs the DOSBox at program for the run, in our directory. False, with the
 // message in error, when the private directory could not be made.
 bool run_dosbox(const std::string& program, const DosboxRun& run, Outcome& outcome, std::string& error);
+
+} // namespace play

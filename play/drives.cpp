@@ -1,27 +1,14 @@
 #include "drives.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <filesystem>
 #include <strings.h>
-#include <sys/stat.h>
 
-#include "drive_table.h"
+#include "dos_state.h"
+
+namespace play {
 
 namespace {
-
-std::string canonical_directory(const std::string& path)
-{
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return "";
-    }
-    std::string result = resolved;
-    std::free(resolved);
-    struct stat status;
-    return ::stat(result.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? result : "";
-}
 
 bool is_dos_character(unsigned char c)
 {
@@ -64,26 +51,10 @@ bool has_case_twin(const std::string& directory, const std::string& name)
 
 } // namespace
 
-std::string absolute_prefix()
-{
-    std::string prefix = drive_table_prefix();
-    if (prefix.empty() || prefix[0] == '/') {
-        return prefix;
-    }
-    std::error_code error;
-    std::filesystem::path here = std::filesystem::current_path(error);
-    return error ? "" : (here / prefix).string();
-}
-
 std::vector<Drive> dosbox_drives(const std::string& prefix)
 {
-    std::vector<Drive> drives;
-    for (char letter : drive_table_letters(prefix)) {
-        std::string root = canonical_directory(drive_table_entry(prefix, letter));
-        if (letter != 'Z' && !root.empty()) {
-            drives.push_back({letter, root});
-        }
-    }
+    std::vector<Drive> drives = handover::drive_table_drives(prefix);
+    std::erase_if(drives, [](const Drive& drive) { return drive.letter == 'Z'; });
     return drives;
 }
 
@@ -99,49 +70,7 @@ const Drive* find_drive(const std::vector<Drive>& drives, char letter)
 
 std::string dos_directory(const DosPlace& place)
 {
-    std::string directory;
-    for (const std::string& name : place.below) {
-        directory += "\\" + name;
-    }
-    return directory.empty() ? "\\" : directory;
-}
-
-DosPlace place_of(const std::vector<Drive>& drives, const std::string& directory)
-{
-    DosPlace place;
-    std::size_t deepest = 0;
-    for (const Drive& drive : drives) {
-        const std::string& root = drive.root;
-        bool inside = directory.starts_with(root) &&
-                      (directory.size() == root.size() || root == "/" || directory[root.size()] == '/');
-        if (inside && (place.letter == 0 || root.size() > deepest)) {
-            place.letter = drive.letter;
-            deepest = root.size();
-        }
-    }
-    if (place.letter != 0) {
-        for (const auto& name : std::filesystem::path(directory.substr(deepest)).relative_path()) {
-            place.below.push_back(name.string());
-        }
-    }
-    return place;
-}
-
-bool parse_dos_path(const std::string& text, DosPlace& place)
-{
-    if (text.size() < 3 || !is_drive_letter(text[0]) || text[1] != ':' || text[2] != '\\') {
-        return false;
-    }
-    place = DosPlace{ascii_upper(text[0]), {}};
-    for (std::size_t start = 3; start < text.size();) {
-        std::size_t end = std::min(text.find('\\', start), text.size());
-        if (end == start) {
-            return false;
-        }
-        place.below.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return true;
+    return handover::dos_path(place.letter, place.below).substr(2);
 }
 
 std::string unreachable_in_dosbox(const std::string& root, const DosPlace& place)
@@ -161,7 +90,7 @@ std::string unreachable_in_dosbox(const std::string& root, const DosPlace& place
 
 char free_letter(const std::string& prefix)
 {
-    std::string taken = drive_table_letters(prefix);
+    std::string taken = handover::drive_table_letters(prefix);
     for (char letter = 'D'; letter < 'Z'; ++letter) {
         if (taken.find(letter) == std::string::npos) {
             return letter;
@@ -169,3 +98,5 @@ char free_letter(const std::string& prefix)
     }
     return 0;
 }
+
+} // namespace play

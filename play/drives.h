@@ -1,18 +1,17 @@
 // The launcher's drive table as the emulators are given it: the same prefix
-// (drive_table.h), the same letters, so that the C: an installer writes to
-// is the C: the launcher reads next time.
+// and the same letters (drive_table.h), so that the C: an installer writes
+// to is the C: the launcher reads next time.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// The prefix made absolute; empty when there is no drive table.
-std::string absolute_prefix();
+#include "drive_table.h"
 
-struct Drive {
-    char letter;       // upper case
-    std::string root;  // the host directory, links resolved
-};
+namespace play {
+
+using handover::DosPlace;
+using handover::Drive;
 
 // The drives of the prefix's table that lead to a directory, in letter
 // order, Z: left out: DOSBox keeps that letter for a drive of its own.
@@ -21,22 +20,8 @@ std::vector<Drive> dosbox_drives(const std::string& prefix);
 // The drive of a letter among drives; null when there is none.
 const Drive* find_drive(const std::vector<Drive>& drives, char letter);
 
-// A directory in DOS terms: a drive and the names below its root, each as
-// the host spells it.
-struct DosPlace {
-    char letter = 0;  // 0: on no drive
-    std::vector<std::string> below;
-};
-
 // "\GAMES\BRUMVEL", or "\" for the root.
 std::string dos_directory(const DosPlace& place);
-
-// The place of a host directory (links resolved) on the deepest drive that
-// holds it, as the launcher finds its current drive.
-DosPlace place_of(const std::vector<Drive>& drives, const std::string& directory);
-
-// A DOS path with its drive, "C:\GAMES\BRUMVEL". False for anything else.
-bool parse_dos_path(const std::string& text, DosPlace& place);
 
 // DOSBox knows a host name by itself only when it is a DOS name (at most
 // eight characters, a dot and three more, of those DOS allows, in ASCII)
@@ -48,3 +33,5 @@ std::string unreachable_in_dosbox(const std::string& root, const DosPlace& place
 // The first letter from D: on that the prefix's table has no entry for;
 // 0 when there is none.
 char free_letter(const std::string& prefix);
+
+} // namespace play

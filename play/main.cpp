@@ -13,20 +13,38 @@
 #include <new>
 #include <unistd.h>
 
+#include "dos_state.h"
 #include "dosbox.h"
 #include "drive_table.h"
 #include "drives.h"
+#include "ending_signals.h"
+#include "launcher_status.h"
 #include "process.h"
 #include "settings.h"
 
+namespace play {
+
 namespace {
 
-constexpr std::size_t SMALL_FILE = 64 * 1024;  // more than any settings or drive state
+using namespace handover;
+
+// The play command's own statuses, beside the launcher's that it passes
+// on: those of a failure, as a shell gives them.
+enum : int {
+    FAILED = 1,
+    USAGE = 2,
+    CANNOT_EXECUTE = 126,
+    NOT_FOUND = 127,
+    BY_SIGNAL = 128,  // + the signal's number
+};
+
+constexpr std::size_t SETTINGS_LIMIT = 64 * 1024;
 
 // A Ctrl-C or Ctrl-\ that ended a child ends us the same way, as it ends a
 // shell script, once all is tidied up.
 int key_signal = 0;
 
+// Says why the play command ends, and gives the status it ends with.
 int fail(int status, const std::string& message)
 {
     std::fprintf(stderr, "brumvel-play: %s\n", message.c_str());
@@ -57,15 +75,16 @@ int ended_badly(const Outcome& outcome, const std::string& program)
         return 0;  // main ends by it
     }
     if (!outcome.started) {
-        return fail(outcome.error == ENOENT ? 127 : 126, "cannot run " + program + ": " + std::strerror(outcome.error));
+        return fail(outcome.error == ENOENT ? NOT_FOUND : CANNOT_EXECUTE,
+                    "cannot run " + program + ": " + std::strerror(outcome.error));
     }
     if (outcome.signal == SIGINT || outcome.signal == SIGQUIT) {
         key_signal = outcome.signal;
         return 0;
     }
     if (outcome.signal != 0) {
-        return fail(128 + outcome.signal, program + " was ended by signal " + std::to_string(outcome.signal) + " (" +
-                                              strsignal(outcome.signal) + ")");
+        return fail(BY_SIGNAL + outcome.signal, program + " was ended by signal " + std::to_string(outcome.signal) +
+                                                    " (" + strsignal(outcome.signal) + ")");
     }
     return -1;
 }
@@ -76,19 +95,17 @@ std::string with_nosound(const Play& play)
 }
 
 // How a run in the emulator went: the emulator's own exit status once it
-// ended by itself, else the status to end with, its message given.
+// ran and ended by itself, else the status to end with, its message given.
 struct Step {
-    bool ran;
     int status;
+    bool ran = false;
 };
 
 Step step_of(const Outcome& outcome, const std::string& program)
 {
     int status = ended_badly(outcome, program);
-    return status < 0 ? Step{true, outcome.status} : Step{false, status};
+    return status < 0 ? Step{outcome.status, true} : Step{status};
 }
-
-Step failed(const std::string& message) { return {false, fail(1, message)}; }
 
 Step in_wine(const Play& play, const std::string& command, const std::string& directory)
 {
@@ -102,7 +119,7 @@ Step in_dosbox(const Play& play, const DosboxRun& run)
     Outcome outcome;
     std::string error;
     if (!run_dosbox(play.emulator, run, outcome, error)) {
-        return failed(error);
+        return {fail(FAILED, error)};
     }
     return step_of(outcome, play.emulator);
 }
@@ -112,19 +129,17 @@ Step in_dosbox(const Play& play, const DosboxRun& run)
 // can reach it through, else on a letter of its own.
 Step in_dosbox_here(const Play& play, const std::string& command, bool sound)
 {
-    char* here = realpath(".", nullptr);
-    if (here == nullptr) {
-        return failed(std::string("cannot tell the current directory: ") + std::strerror(errno));
+    std::string directory = current_directory();
+    if (directory.empty()) {
+        return {fail(FAILED, std::string("cannot tell the current directory: ") + std::strerror(errno))};
     }
-    std::string directory = here;
-    std::free(here);
     DosboxRun run{dosbox_drives(play.prefix), {}, command, sound};
-    run.current = place_of(run.mounts, directory);
+    run.current = place_on_drives(run.mounts, directory);
     const Drive* drive = find_drive(run.mounts, run.current.letter);
     if (drive == nullptr || !unreachable_in_dosbox(drive->root, run.current).empty()) {
         run.current = DosPlace{free_letter(play.prefix), {}};
         if (run.current.letter == 0) {
-            return failed("no drive letter is left for the distribution directory");
+            return {fail(FAILED, "no drive letter is left for the distribution directory")};
         }
         run.mounts.push_back({run.current.letter, directory});
     }
@@ -137,11 +152,11 @@ Step install(const Play& play)
         return in_wine(play, play.settings.install, "");
     }
     if (play.prefix.empty()) {
-        return failed("there is no drive table for the installer to write to: set WINEPREFIX or HOME");
+        return {fail(FAILED, "there is no drive table for the installer to write to: set WINEPREFIX or HOME")};
     }
     if (find_drive(dosbox_drives(play.prefix), 'C') == nullptr) {
-        return failed("the drive table has no drive C:, where the installer leaves its record: make " +
-                      drive_table_entry(play.prefix, 'C') + " a directory or a link to one");
+        return {fail(FAILED, "the drive table has no drive C:, where the installer leaves its record: make " +
+                                 drive_table_entry(play.prefix, 'C') + " a directory or a link to one")};
     }
     return in_dosbox_here(play, play.settings.install, true);
 }
@@ -154,63 +169,62 @@ Step play_without_installing(const Play& play)
     return in_dosbox_here(play, with_nosound(play), false);
 }
 
-// In the directory that the launcher handed over: the drive state's first
-// line is its host directory, its second the DOS path.
+// In the directory that the launcher handed over: the state file names it
+// on the host and as the current drive's directory.
 Step play_installed(const Play& play)
 {
-    std::string state = dos_state_path(play.prefix);
+    std::string path = state_file_path(play.prefix);
     std::string text, error;
-    if (play.prefix.empty() || !read_regular_file(state, SMALL_FILE, text, error)) {
-        return failed("the launcher handed over the game's directory, but " +
-                      (play.prefix.empty() ? "there is no drive table" : error));
+    if (play.prefix.empty() || !read_regular_file(path, STATE_FILE_LIMIT, text, error)) {
+        return {fail(FAILED, "the launcher handed over the game's directory, but " +
+                                 (play.prefix.empty() ? "there is no drive table" : error))};
     }
-    std::size_t first_end = text.find('\n');
-    std::size_t second_end = first_end == std::string::npos ? first_end : text.find('\n', first_end + 1);
-    if (second_end == std::string::npos) {
-        return failed(state + " does not name the game's directory");
+    DosState state;
+    if (!parse_state(text, state) || state.drives.empty()) {
+        return {fail(FAILED, path + " does not name the game's directory")};
     }
     if (play.settings.emulator == Settings::Emulator::wine) {
-        return in_wine(play, play.settings.game, text.substr(0, first_end));
+        return in_wine(play, play.settings.game, state.host_directory);
     }
-    std::string dos_path = text.substr(first_end + 1, second_end - first_end - 1);
-    DosboxRun run{dosbox_drives(play.prefix), {}, play.settings.game, true};
-    const Drive* drive = parse_dos_path(dos_path, run.current) ? find_drive(run.mounts, run.current.letter) : nullptr;
+    DosboxRun run{dosbox_drives(play.prefix), state.drives.front(), play.settings.game, true};
+    std::string game_directory = dos_path(run.current.letter, run.current.below);
+    const Drive* drive = find_drive(run.mounts, run.current.letter);
     if (drive == nullptr) {
-        return failed("DOSBox cannot be given the game's directory " + dos_path +
-                      (run.current.letter == 'Z' ? ": Z: is DOSBox's own drive" : ""));
+        return {fail(FAILED, "DOSBox cannot be given the game's directory " + game_directory +
+                                 (run.current.letter == 'Z' ? ": Z: is DOSBox's own drive" : ""))};
     }
     if (std::string why = unreachable_in_dosbox(drive->root, run.current); !why.empty()) {
-        return failed("DOSBox cannot reach the game's directory " + dos_path + ": " + why);
+        return {fail(FAILED, "DOSBox cannot reach the game's directory " + game_directory + ": " + why)};
     }
     return in_dosbox(play, run);
 }
 
-int play()
+int run()
 {
     Play play;
     std::string text, error;
     if (access(SETTINGS_FILE, F_OK) != 0 && errno == ENOENT) {
-        return fail(1, std::string("no ") + SETTINGS_FILE +
-                           " here: start brumvel-play in the game's distribution directory");
+        return fail(FAILED, std::string("no ") + SETTINGS_FILE +
+                                " here: start brumvel-play in the game's distribution directory");
     }
-    if (!read_regular_file(SETTINGS_FILE, SMALL_FILE, text, error) ||
+    if (!read_regular_file(SETTINGS_FILE, SETTINGS_LIMIT, text, error) ||
         !parse_settings(text, SETTINGS_FILE, play.settings, error)) {
-        return fail(1, error);
+        return fail(FAILED, error);
     }
     play.launcher = find_launcher();
     if (play.launcher.empty()) {
-        return fail(127, "cannot find the launcher brumvel beside brumvel-play or on PATH "
-                         "(BRUMVEL_LAUNCHER names it)");
+        return fail(NOT_FOUND, "cannot find the launcher brumvel beside brumvel-play or on PATH "
+                               "(BRUMVEL_LAUNCHER names it)");
     }
     bool wine = play.settings.emulator == Settings::Emulator::wine;
     play.emulator = find_program(wine ? "wine" : "dosbox");
     if (play.emulator.empty()) {
-        return fail(127, wine ? "wine is not on PATH: install the Debian package wine"
-                              : "dosbox is not on PATH: install the Debian package dosbox");
+        return fail(NOT_FOUND, wine ? "wine is not on PATH: install the Debian package wine"
+                                    : "dosbox is not on PATH: install the Debian package dosbox");
     }
-    play.prefix = absolute_prefix();
+    play.prefix = absolute_prefix(drive_table_prefix(), current_directory());
     if (wine && play.prefix.empty()) {
-        return fail(1, "there is no drive table for Wine: set WINEPREFIX or HOME");
+        return fail(FAILED, "there is no drive table for Wine: set WINEPREFIX or HOME");
     }
     for (;;) {
         Outcome outcome = run_program({play.launcher});
@@ -218,20 +232,21 @@ int play()
             return status;
         }
         switch (outcome.status) {
-        case 0:
-        case 7:  // the launcher's message stays on the screen
+        case LAUNCHER_EXITED:
+        case LAUNCHER_FAILED:  // the launcher's message stays on the screen
             return outcome.status;
-        case 1:
-            // Once installed, the launcher finds the record and answers 3.
+        case LAUNCHER_INSTALL_AND_PLAY:
+            // Once installed, the launcher finds the record and answers
+            // LAUNCHER_INSTALLED.
             if (Step step = install(play); !step.ran || step.status != 0) {
                 return step.ran ? fail(step.status, play.emulator + " ended with status " +
                                                         std::to_string(step.status) + " after the installer")
                                 : step.status;
             }
             break;
-        case 2:
+        case LAUNCHER_PLAY_NO_SOUND:
             return play_without_installing(play).status;
-        case 3:
+        case LAUNCHER_INSTALLED:
             return play_installed(play).status;
         default:
             return fail(outcome.status, "the launcher ended with unknown status " + std::to_string(outcome.status));
@@ -241,25 +256,27 @@ int play()
 
 } // namespace
 
+} // namespace play
+
 int main(int argc, char**)
 {
     if (argc > 1) {
         std::fputs("usage: brumvel-play\n"
                    "Starts the game's menu; run it in the game's distribution directory.\n",
                    stderr);
-        return 2;
+        return play::USAGE;
     }
-    take_signals();
+    play::take_signals();
     int status;
     try {
-        status = play();
+        status = play::run();
     } catch (const std::bad_alloc&) {
-        status = fail(1, "out of memory");
+        status = play::fail(play::FAILED, "out of memory");
     } catch (const std::exception& exception) {
-        status = fail(1, exception.what());
+        status = play::fail(play::FAILED, exception.what());
     }
-    if (int signal = pending_signal() != 0 ? pending_signal() : key_signal; signal != 0) {
-        end_by_signal(signal);
+    if (int signal = play::pending_signal() != 0 ? play::pending_signal() : play::key_signal; signal != 0) {
+        handover::end_by_signal(signal);
     }
     return status;
 }

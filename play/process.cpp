@@ -14,16 +14,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ending_signals.h"
+
 extern char** environ;
+
+namespace play {
 
 namespace {
 
 // The keys' signals, the child's alone while it runs.
 constexpr int KEYS[] = {SIGINT, SIGQUIT};
-// The others whose default action ends a process, crashes but for: those
-// are passed on. The real-time signals are added at run time.
-constexpr int PASSED_ON[] = {SIGHUP,  SIGTERM, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                             SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGIO,   SIGPWR,  SIGTRAP,   SIGSYS};
+// Raised by a fault of our own: never passed on, they end us at once.
+constexpr int CRASHES[] = {SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV};
 
 volatile std::sig_atomic_t pending = 0;
 volatile std::sig_atomic_t child = 0;  // the running child's pid, or 0
@@ -150,17 +152,19 @@ void take_signals()
 {
     sigemptyset(&taken);
     sigemptyset(&changed);
-    for (int signal : KEYS) {
-        take(signal, on_signal);
-    }
-    for (int signal : PASSED_ON) {
-        take(signal, on_signal);
-    }
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-        take(signal, on_signal);
+    // The keys and every other signal that would end us but the crashes.
+    sigset_t ours = handover::ending_signals();
+    for (int crash : CRASHES) {
+        sigdelset(&ours, crash);
     }
     // Our messages must not die with a reader that went away.
+    sigdelset(&ours, SIGPIPE);
     take(SIGPIPE, SIG_IGN);
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+        if (sigismember(&ours, signal) == 1) {
+            take(signal, on_signal);
+        }
+    }
     // Once every handler is in place, so that a signal left pending by the
     // parent is acted on as any other.
     set_handler(SIGCHLD, SIG_DFL);
@@ -169,17 +173,6 @@ void take_signals()
 }
 
 int pending_signal() { return pending; }
-
-void end_by_signal(int signal)
-{
-    std::signal(signal, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
-    _exit(128 + signal);
-}
 
 Outcome run_program(const std::vector<std::string>& argv, const std::string& directory,
                     const std::vector<std::string>& settings)
@@ -282,3 +275,5 @@ std::string own_directory()
         path.resize(path.size() * 2);
     }
 }
+
+} // namespace play

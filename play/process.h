@@ -5,10 +5,11 @@
 // While a child runs, the keys that interrupt (Ctrl-C, Ctrl-\) are the
 // child's: the terminal sends their signals to it too, and the play command
 // ignores them, so a launcher that takes Ctrl-C as Ctrl-Break ends it
-// quietly. Any other signal that would end the play command is passed on
-// to the child, again and again until the child ends, and acted on once
-// it has, so that nothing the play command made outlives it. A child that
-// has not ended KILL_GRACE after the first is killed (SIGKILL): a DOSBox
+// quietly. Any other signal that would end the play command
+// (ending_signals.h), but those of a fault of its own, is passed on to the
+// child, again and again until the child ends, and acted on once it has,
+// so that nothing the play command made outlives it. A child that has not
+// ended KILL_GRACE after the first is killed (SIGKILL): a DOSBox
 // deadlocked in its own SIGTERM handler never ends otherwise.
 //
 // Children get every signal as the play command found it when it started,
@@ -22,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace play {
+
 // How often a signal is passed on again, and how long after the first the
 // child is killed.
 constexpr std::chrono::milliseconds RESEND_INTERVAL{500};
@@ -33,9 +36,6 @@ void take_signals();
 // The signal that should end the play command, once it has tidied up; 0
 // while there is none.
 int pending_signal();
-
-// Ends the process by the signal, as if it had never been caught.
-[[noreturn]] void end_by_signal(int signal);
 
 struct Outcome {
     bool started = false;  // false: error says why (an errno value)
@@ -57,3 +57,5 @@ std::string find_program(const std::string& name);
 
 // The directory that holds the running executable.
 std::string own_directory();
+
+} // namespace play

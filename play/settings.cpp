@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace play {
+
 namespace {
 
 std::string trimmed(const std::string& text)
@@ -140,3 +142,5 @@ std::vector<std::string> command_words(const std::string& line)
     }
     return words;
 }
+
+} // namespace play

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace play {
+
 constexpr const char* SETTINGS_FILE = "brumvel-play.conf";
 
 struct Settings {
@@ -33,3 +35,5 @@ bool read_regular_file(const std::string& path, std::size_t limit, std::string& 
 // except inside double quotes, which are dropped. Wine quotes each word
 // again as it makes the Windows command line.
 std::vector<std::string> command_words(const std::string& line);
+
+} // namespace play

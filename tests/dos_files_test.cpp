@@ -22,6 +22,8 @@
 
 namespace {
 
+using handover::drive_table_letters;
+using handover::drive_table_prefix;
 namespace fs = std::filesystem;
 
 class DosFiles : public DriveTable {
@@ -165,6 +167,32 @@ TEST_F(DosFiles, TheCommandInterpreterOnlyChangesDrives)
     ChildResult missing = run_in_child([] { child_report(std::to_string(dos_system("Q:"))); });
     EXPECT_EQ(missing.report, "1");
     EXPECT_EQ(missing.out, "Invalid drive\n");
+}
+
+// Started in a directory that DOS cannot name, the program reads the files
+// there, but never makes that directory or one below it current: a drive's
+// root is never taken in its place.
+TEST_F(DosFiles, ADirectoryDosCannotNameIsNeverEnteredAsAnother)
+{
+    for (const std::string name : {"ST\tART", "ST\\ART"}) {
+        SCOPED_TRACE(name);
+        fresh_table();
+        fs::create_directories(drive('C', name + "/SUB"));
+        write_host_file(drive('C', name + "/here.txt"), "here");
+        enter(drive('C', name));
+        EXPECT_EQ(reached("here.txt"), "drive_c/" + name + "/here.txt");
+        errno = 0;
+        EXPECT_EQ(dos_chdir("SUB"), -1);
+        EXPECT_EQ(errno, ENOENT);
+        EXPECT_EQ(dos_chdir("C:."), -1);
+        ChildResult again = run_in_child([] { child_report(std::to_string(dos_system("C:")) + " " + cwd()); });
+        EXPECT_EQ(again.report, "1 " + drive('C', name));
+        EXPECT_EQ(again.out, "Invalid drive\n");
+        EXPECT_FALSE(fs::exists(path("dos-state")));
+        // A name that DOS can hold leads out.
+        EXPECT_EQ(dos_chdir("\\"), 0);
+        EXPECT_EQ(cwd(), drive('C'));
+    }
 }
 
 TEST_F(DosFiles, TheDrivesStateOutlastsTheProgram)

@@ -45,16 +45,23 @@ struct RecordRun {
     std::string state;      // dos-state as the run left it
 };
 
-// A whole run with the record in C:'s root, started in C:'s root; arrange
-// runs in the child first, on the prefix (to make odd files, take away
+// A whole run with the record in C:'s root, started in C:'s root or in a
+// directory below it (made with a directory SUB inside); arrange runs in
+// the child first, on the prefix (to make odd files, take away
 // permissions). Left with E if the menu comes.
-RecordRun run_with_record(const std::string& record, void (*arrange)(const fs::path& prefix) = nullptr)
+RecordRun run_with_record(const std::string& record, void (*arrange)(const fs::path& prefix) = nullptr,
+                          const std::string& start = "")
 {
     ScratchDirectory scratch("record");
     static fs::path prefix;
     static void (*arranging)(const fs::path&);
+    static fs::path starting;
     prefix = scratch.path();
     arranging = arrange;
+    starting = prefix / "drive_c" / start;
+    if (!start.empty()) {
+        fs::create_directories(starting / "SUB");
+    }
     fs::create_directories(prefix / "dosdevices");
     fs::create_directories(prefix / "drive_c" / "Games" / "Brumvel");
     fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
@@ -67,7 +74,7 @@ RecordRun run_with_record(const std::string& record, void (*arrange)(const fs::p
         }
         alarm(10);  // a wait without end fails the case instead of the whole suite
         setenv("WINEPREFIX", prefix.c_str(), 1);
-        fs::current_path(prefix / "drive_c");
+        fs::current_path(starting);
         std::atexit([] {
             std::ofstream(prefix / "ended_in") << fs::relative(fs::canonical(fs::current_path()), prefix).string();
         });
@@ -108,6 +115,31 @@ TEST(InstallRecord, WhereEachRecordLeadsTheProcess)
         EXPECT_EQ(run.run.err, "");
         EXPECT_EQ(run.directory, c.directory);
     }
+}
+
+// A record relative to a current directory whose name DOS cannot hold
+// names a directory that DOS cannot make current: the menu, as for any
+// record whose directory cannot be entered, and never another directory
+// (the drive's root) handed over.
+TEST(InstallRecord, RelativeToADirectoryDosCannotNameGivesTheMenu)
+{
+    for (const char* byte : {"\t", "\x1b", "\x01", "\n", "\\"}) {
+        std::string start = std::string("ST") + byte + "ART";
+        SCOPED_TRACE(start);
+        RecordRun run = run_with_record(padded("C:SUB"), nullptr, start);
+        EXPECT_EQ(run.run.status, 0) << run.run.err;
+        EXPECT_EQ(run.run.out, title_line);
+        EXPECT_EQ(run.run.err, "");
+        EXPECT_FALSE(run.run.shots.empty()) << "the menu is shown";
+        EXPECT_EQ(run.directory, "drive_c/" + start);
+        EXPECT_EQ(run.state, "") << "nothing is handed over";
+    }
+    // The same record from a directory DOS can name is handed over.
+    RecordRun run = run_with_record(padded("C:SUB"), nullptr, "START");
+    EXPECT_EQ(run.run.status, 3) << run.run.err;
+    EXPECT_EQ(run.run.out, title_line + "C:\n");
+    EXPECT_EQ(run.directory, "drive_c/START/SUB");
+    EXPECT_EQ(run.state, run.prefix + "/drive_c/START/SUB\nC:\\START\\SUB\n");
 }
 
 // A record that is no file is no record: the menu, at once.

@@ -21,7 +21,7 @@ TEST(HostSignals, EndAsTheyWouldHaveAfterTheActions)
                           SIGXCPU, SIGXFSZ, SIGTRAP, SIGSYS,  SIGSEGV, SIGABRT,  SIGBUS,    SIGFPE,
                           SIGILL,  SIGRTMIN, SIGRTMAX};
     for (int signal : ending) {
-        EXPECT_TRUE(host_signal_ends_process(signal)) << signal;
+        EXPECT_TRUE(host_signal_taken(signal)) << signal;
         struct Start {
             void (*handler)(int);
             const char* report;  // what the child reports; empty: it died of the signal
@@ -39,7 +39,7 @@ TEST(HostSignals, EndAsTheyWouldHaveAfterTheActions)
         }
     }
     for (int other : {SIGINT, SIGPIPE, SIGCHLD, SIGWINCH, SIGTSTP, SIGCONT}) {
-        EXPECT_FALSE(host_signal_ends_process(other)) << other;
+        EXPECT_FALSE(host_signal_taken(other)) << other;
     }
 }
 

@@ -10,6 +10,7 @@
 
 namespace {
 
+using namespace play;
 namespace fs = std::filesystem;
 
 class PlayDrives : public InTempDirectory {};
@@ -35,56 +36,6 @@ TEST_F(PlayDrives, TheTableAsDosboxIsGivenIt)
     // Every letter of the table is taken, even one that leads nowhere.
     EXPECT_EQ(free_letter(path("prefix")), 'H');
     EXPECT_EQ(free_letter(path("none")), 'D');
-}
-
-TEST(PlayDosPlaces, HostDirectoriesOnTheDeepestDrive)
-{
-    std::vector<Drive> drives = {{'C', "/r/c"}, {'D', "/r/c/d"}, {'Y', "/"}};
-    struct Case {
-        std::string directory;
-        char letter;
-        std::string dos;
-    } cases[] = {
-        {"/r/c", 'C', "\\"},
-        {"/r/c/GAMES/Brumvel", 'C', "\\GAMES\\Brumvel"},
-        {"/r/c/d/x", 'D', "\\x"},
-        {"/r/cd", 'Y', "\\r\\cd"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.directory);
-        DosPlace place = place_of(drives, c.directory);
-        EXPECT_EQ(place.letter, c.letter);
-        EXPECT_EQ(dos_directory(place), c.dos);
-    }
-    EXPECT_EQ(place_of({{'C', "/r/c"}}, "/r/cd").letter, 0);
-}
-
-TEST(PlayDosPlaces, DosPaths)
-{
-    struct Case {
-        std::string text;
-        bool valid;
-        char letter;
-        std::vector<std::string> below;
-    } cases[] = {
-        {"C:\\GAMES\\BRUMVEL", true, 'C', {"GAMES", "BRUMVEL"}},
-        {"d:\\", true, 'D', {}},
-        {"C:\\A B\\", true, 'C', {"A B"}},
-        {"C:", false, 0, {}},
-        {"C:GAMES", false, 0, {}},
-        {"C:\\A\\\\B", false, 0, {}},
-        {"1:\\A", false, 0, {}},
-        {"\xE9:\\A", false, 0, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        DosPlace place;
-        ASSERT_EQ(parse_dos_path(c.text, place), c.valid);
-        if (c.valid) {
-            EXPECT_EQ(place.letter, c.letter);
-            EXPECT_EQ(place.below, c.below);
-        }
-    }
 }
 
 TEST_F(PlayDrives, NamesDosboxKnowsByThemselves)

@@ -15,10 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "child.h"
+#include "ending_signals.h"
 #include "process.h"
 
 namespace {
 
+using namespace play;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -43,7 +45,7 @@ PlayRun run_as_play(const std::vector<std::string>& argv, const std::function<vo
                      std::to_string(outcome.signal) + " " + std::to_string(took));
         std::fflush(nullptr);
         if (pending_signal() != 0) {
-            end_by_signal(pending_signal());
+            handover::end_by_signal(pending_signal());
         }
         _exit(0);
     });

@@ -10,6 +10,7 @@
 
 namespace {
 
+using namespace play;
 using namespace std::string_literals;
 
 TEST(PlaySettings, ReadsGoodFiles)

@@ -18,6 +18,7 @@
 #include "emulator.h"
 #include "screen_writer.h"
 #include "terminal_caps.h"
+#include "terminfo_entries.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ constexpr int ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // Whether the emulator shows the frame's cells that fit it as a terminal
 // of that many colours (16, 8 with bright as bold, or none with coloured
 // backgrounds reversed) must show them, and the cursor where the frame has
-// it. What the terminal lacks (blinking, a hidden cursor) it cannot show.
+// it. What the terminal lacks (bold, blinking, reverse, a hidden cursor) it
+// cannot show.
 ::testing::AssertionResult shows(const Emulator& emulator, const Frame& frame, int colours, const TerminalCaps& caps)
 {
     int width = std::min(COLUMNS, emulator.columns());
@@ -105,8 +107,9 @@ constexpr int ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
                                   : colours == 8 ? ANSI[foreground & 7]
                                                  : Emulator::DEFAULT_COLOUR,
                                   colours == 0 ? Emulator::DEFAULT_COLOUR : ANSI[background],
-                                  colours != 16 && bright, (attribute & 0x80) != 0 && caps.has(CAP_BLINK),
-                                  colours == 0 && background != 0};
+                                  colours != 16 && bright && caps.has(CAP_BOLD),
+                                  (attribute & 0x80) != 0 && caps.has(CAP_BLINK),
+                                  colours == 0 && background != 0 && caps.has(CAP_REV)};
             // A blank shows only its background; erasing may leave any pen
             // on it.
             bool blank = glyph == U' ';
@@ -230,9 +233,10 @@ protected:
     void SetUp() override { ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr); }
 };
 
-TEST_P(FrameWriter, TheTerminalShowsEveryFrame)
+// Every transition on a terminal of the type, from taking it to giving it
+// back.
+void show_every_transition(const Type& type)
 {
-    const Type& type = GetParam();
     for (const Transition& transition : transitions) {
         SCOPED_TRACE(transition.name);
         Terminal terminal(type.name, transition.columns, transition.rows);
@@ -254,6 +258,7 @@ TEST_P(FrameWriter, TheTerminalShowsEveryFrame)
         terminal.pump();
         EXPECT_FALSE(terminal.emulator.alternate_screen());
         EXPECT_TRUE(terminal.emulator.cursor().visible);
+        EXPECT_TRUE(terminal.emulator.pen_is_default());
         if (!type.alternate_screen) {
             // Nothing of the frames is left on the only screen there is.
             EXPECT_EQ(terminal.emulator.screen_text(), std::string(static_cast<std::size_t>(transition.rows), '\n'));
@@ -263,11 +268,53 @@ TEST_P(FrameWriter, TheTerminalShowsEveryFrame)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, FrameWriter, ::testing::ValuesIn(types),
-                         [](const ::testing::TestParamInfo<Type>& parameter) {
-                             std::string name = parameter.param.name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+std::string test_name(const ::testing::TestParamInfo<Type>& parameter)
+{
+    std::string name = parameter.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+TEST_P(FrameWriter, TheTerminalShowsEveryFrame) { show_every_transition(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Types, FrameWriter, ::testing::ValuesIn(types), test_name);
+
+// Descriptions with faults, compiled by tic: the writer does without what
+// was refused, the frames still show, and the terminal is given back. (The
+// other faults are in capabilities that these frames do not use.)
+class FaultyDescription : public FrameWriter {
+protected:
+    static void SetUpTestSuite()
+    {
+        database = new terminfo::Database({terminfo::colour_string, terminfo::colour_too_long,
+                                           terminfo::malformed_moves, terminfo::malformed_colour,
+                                           terminfo::long_rmcup, terminfo::long_cnorm, terminfo::no_rmcup,
+                                           terminfo::no_cnorm, terminfo::no_sgr0});
+        setenv("TERMINFO", database->path().c_str(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        unsetenv("TERMINFO");
+        delete database;
+    }
+    void SetUp() override
+    {
+        FrameWriter::SetUp();
+        ASSERT_TRUE(database->compiled);
+    }
+    static inline terminfo::Database* database = nullptr;
+};
+
+const Type faulty_types[] = {
+    {terminfo::colour_string.name, 0, true},    {terminfo::colour_too_long.name, 0, true},
+    {terminfo::malformed_moves.name, 16, true}, {terminfo::malformed_colour.name, 0, true},
+    {terminfo::long_rmcup.name, 16, false},     {terminfo::long_cnorm.name, 16, false},
+    {terminfo::no_rmcup.name, 16, false},       {terminfo::no_cnorm.name, 16, false},
+    {terminfo::no_sgr0.name, 0, true},
+};
+
+TEST_P(FaultyDescription, TheTerminalShowsEveryFrame) { show_every_transition(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultyDescription, ::testing::ValuesIn(faulty_types), test_name);
 
 } // namespace

@@ -88,6 +88,7 @@ void ScreenWriter::setup(int fd, const TerminalCaps& caps, const Glyphs& glyphs)
     glyphs_ = glyphs;
 
     give_back_size_ = 0;
+    static_assert(sizeof give_back_ >= CANCEL.size() + ALTERNATE_SCROLL_RESTORE.size() + 7 * TerminalCaps::LONGEST);
     auto add = [this](std::string_view bytes) {
         if (bytes.empty()) {
             return;
@@ -356,7 +357,9 @@ bool ScreenWriter::find_shift(const DisplayView& display, int width, int height)
         return std::equal(cells, cells + width, shown_.begin() + old_row * shown_width_);
     };
     int best_length = 1, best_top = 0, best_shift = 0;
-    for (int shift = -(height - 2); shift <= height - 2; ++shift) {
+    // Beyond one row only with the forms that take a count.
+    int farthest = caps.has(CAP_DL) && caps.has(CAP_IL) ? height - 2 : 1;
+    for (int shift = -farthest; shift <= farthest; ++shift) {
         if (shift == 0) {
             continue;
         }

@@ -104,7 +104,7 @@ private:
 
     char out_[1 << 16];
     std::size_t out_size_ = 0;
-    char give_back_[1024];
+    char give_back_[64 + 7 * TerminalCaps::LONGEST];  // a few sequences of its own, and seven capabilities
     std::size_t give_back_size_ = 0;
 };
 

@@ -1,11 +1,14 @@
 // The terminal capabilities the console uses, read once from the terminfo
 // description of the terminal type: one table, each entry named after its
 // terminfo capability, with the padding delays ("$<5>") that only real
-// serial lines need already taken out.
+// serial lines need already taken out. The description is input like any
+// other: a capability that the console could not use safely is taken to be
+// absent (TerminalCaps::load says which).
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 enum Capability : int {
@@ -67,15 +70,32 @@ private:
     bool spoilt_ = false;
 };
 
+// The most bytes that a terminfo parameterized string gives when tiparm
+// fills it in with `given` numbers; none where tiparm could misread it: a
+// % operation that terminfo(5) does not define or that is cut short, a
+// parameter beyond those given, a string operation (%s, %l) where there
+// are only numbers, a conditional part out of place.
+std::optional<std::size_t> filled_length(std::string_view text, int given);
+
 class TerminalCaps {
 public:
+    // The longest capability sent as it is, its delays taken out: over twice
+    // the longest in any description that ncurses comes with. The writer
+    // keeps room for it.
+    static constexpr std::size_t LONGEST = 256;
+
     // Reads the description of a terminal type for the terminal on fd;
     // false when there is none. A description that could not be read for
-    // want of memory leaves errno at ENOMEM.
+    // want of memory leaves errno at ENOMEM. A capability is taken to be
+    // absent where it is longer than LONGEST, or, with parameters, where
+    // filled_length refuses it or finds it longer than a Seq; and so is one
+    // that sets a state of the terminal where what puts that state back is
+    // absent.
     bool load(const char* type, int fd);
 
+    // A capability sent as it is; empty when it is absent.
     std::string_view operator[](Capability capability) const { return strings_[capability]; }
-    bool has(Capability capability) const { return !strings_[capability].empty(); }
+    bool has(Capability capability) const { return !strings_[capability].empty() || filled_[capability] != nullptr; }
     // A capability with its parameters filled in; empty when it is absent.
     Seq with(Capability capability, int a, int b = 0) const;
 
@@ -85,7 +105,9 @@ public:
     int colours = -1;                // colors: -1 where the terminal has none
 
 private:
-    std::array<std::string_view, CAP_COUNT> strings_{};
-    std::array<const char*, CAP_COUNT> raw_{};  // as terminfo has them, for tiparm
-    char pool_[4096];
+    void drop(Capability capability);
+
+    std::array<std::string_view, CAP_COUNT> strings_{};  // those sent as they are
+    std::array<const char*, CAP_COUNT> filled_{};       // those with parameters, as terminfo has them, for tiparm
+    char pool_[CAP_COUNT * LONGEST];
 };

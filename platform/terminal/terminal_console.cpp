@@ -91,7 +91,7 @@ Taken taken_signals[] = {
     {SIGWINCH, on_resize, {}, false},
 };
 
-void take_signals()
+void take_console_signals()
 {
     for (Taken& entry : taken_signals) {
         sigaction(entry.signal, nullptr, &entry.previous);
@@ -107,7 +107,7 @@ void take_signals()
     }
 }
 
-void restore_signals()
+void restore_console_signals()
 {
     for (Taken& entry : taken_signals) {
         if (entry.taken) {
@@ -233,7 +233,7 @@ void TerminalConsole::take_terminal()
     ours_.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     ours_.c_cc[VMIN] = 1;
     ours_.c_cc[VTIME] = 0;
-    take_signals();
+    take_console_signals();
     screen_shown = 1;
     tcsetattr(tty_, TCSANOW, &ours_);
     fit_to_terminal();
@@ -247,7 +247,7 @@ void TerminalConsole::give_back()
     tcsetattr(tty_, TCSANOW, &found_modes);
     screen_shown = 0;
     state_ = State::given_back;
-    restore_signals();
+    restore_console_signals();
 }
 
 void TerminalConsole::fit_to_terminal()

@@ -2,12 +2,17 @@
 
 #include "pty_terminal.h"
 
+bool menu_drawn(const PtyTerminal& terminal)
+{
+    char32_t last = terminal.cell(terminal.columns() - 1, terminal.rows() - 1).glyph;
+    return terminal.screen_text().find("[E] Exit.") != std::string::npos && (last == U'░' || last == U'▒');
+}
+
 bool menu_shown(const PtyTerminal& terminal)
 {
     constexpr int BLUE = 4;
-    PtyTerminal::Cell last = terminal.cell(terminal.columns() - 1, terminal.rows() - 1);
-    return terminal.alternate_screen() && terminal.screen_text().find("[E] Exit.") != std::string::npos &&
-           last.background == BLUE && (last.glyph == U'░' || last.glyph == U'▒');
+    return terminal.alternate_screen() && menu_drawn(terminal) &&
+           terminal.cell(terminal.columns() - 1, terminal.rows() - 1).background == BLUE;
 }
 
 bool viewer_shown(const PtyTerminal& terminal, std::string_view first_row)

@@ -1,9 +1,9 @@
-// The host signals whose default action ends a process. From power-on the
-// machine catches each one that was not ignored when the process started,
-// so that what the platform changed on the host is put back first; the
-// signal then ends the process as it would have without us, and the shell
-// sees 128 + its number. A signal that was ignored stays ignored, and one
-// that already had a handler keeps it.
+// The host signals whose default action ends a process (ending_signals.h).
+// From power-on the machine catches each one that was not ignored when the
+// process started, so that what the platform changed on the host is put
+// back first; the signal then ends the process as it would have without
+// us, and the shell sees 128 + its number. A signal that was ignored stays
+// ignored, and one that already had a handler keeps it.
 //
 // SIGINT is not among them: it is the Ctrl-Break key (dos.h). SIGPIPE is
 // ignored while the machine runs: standard output carries messages only,
@@ -20,8 +20,8 @@ void host_signals_take();
 // newest runs first.
 void host_signals_at_death(void (*action)());
 
-// Whether a signal is one of those that end the process by default.
-bool host_signal_ends_process(int signal);
+// Whether a signal is one of those taken.
+bool host_signal_taken(int signal);
 
 // Holds signals back for as long as it lives: one signal, or every one.
 class SignalsHeld {
