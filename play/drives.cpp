@@ -49,6 +49,22 @@ bool has_case_twin(const std::string& directory, const std::string& name)
     return twin;
 }
 
+// A word as a shell reads it back: as it is when it holds nothing a shell
+// would take apart, else in single quotes.
+std::string shell_word(const std::string& word)
+{
+    bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                         "0123456789/._+-:,@%=") == std::string::npos;
+    if (plain) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
 } // namespace
 
 std::vector<Drive> dosbox_drives(const std::string& prefix)
@@ -97,6 +113,17 @@ char free_letter(const std::string& prefix)
         }
     }
     return 0;
+}
+
+std::string wine_drive_line(const std::string& prefix, const std::string& directory)
+{
+    bool z_taken = handover::drive_table_letters(prefix).find('Z') != std::string::npos;
+    char letter = z_taken ? free_letter(prefix) : 'Z';
+    if (letter == 0) {
+        return "";
+    }
+    return "ln -s " + shell_word(z_taken ? directory : "/") + " " +
+           shell_word(handover::drive_table_entry(prefix, letter));
 }
 
 } // namespace play

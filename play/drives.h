@@ -34,4 +34,11 @@ std::string unreachable_in_dosbox(const std::string& root, const DosPlace& place
 // 0 when there is none.
 char free_letter(const std::string& prefix);
 
+// Wine runs a program in a directory only when it lies on a drive of the
+// prefix; elsewhere it starts it in its own Windows directory. The shell
+// line that makes a drive for the directory: Wine's own z: for the whole
+// file system, or when z: is taken, the first free letter for the
+// directory alone. Empty when no letter is left.
+std::string wine_drive_line(const std::string& prefix, const std::string& directory);
+
 } // namespace play

@@ -56,6 +56,7 @@ struct Play {
     std::string launcher;
     std::string emulator;  // its executable
     std::string prefix;    // the drive table's, absolute; empty when there is none
+    std::string distribution;  // the current directory, links resolved
 };
 
 std::string find_launcher()
@@ -107,8 +108,16 @@ Step step_of(const Outcome& outcome, const std::string& program)
     return status < 0 ? Step{outcome.status, true} : Step{status};
 }
 
+// Wine given a directory that lies on no drive of the prefix would start
+// the program elsewhere: that is said before it runs, with the line that
+// makes a drive. The prefix is the player's, never changed here.
 Step in_wine(const Play& play, const std::string& command, const std::string& directory)
 {
+    if (place_on_drives(drive_table_drives(play.prefix), directory).letter == 0) {
+        std::string line = wine_drive_line(play.prefix, directory);
+        return {fail(FAILED, "Wine cannot reach " + directory + ": it lies on no drive of the prefix; " +
+                                 (line.empty() ? "no letter is left for one" : "make one with: " + line))};
+    }
     std::vector<std::string> argv = command_words(command);
     argv.insert(argv.begin(), play.emulator);
     return step_of(run_program(argv, directory, {"WINEPREFIX=" + play.prefix}), play.emulator);
@@ -129,10 +138,7 @@ Step in_dosbox(const Play& play, const DosboxRun& run)
 // can reach it through, else on a letter of its own.
 Step in_dosbox_here(const Play& play, const std::string& command, bool sound)
 {
-    std::string directory = current_directory();
-    if (directory.empty()) {
-        return {fail(FAILED, std::string("cannot tell the current directory: ") + std::strerror(errno))};
-    }
+    const std::string& directory = play.distribution;
     DosboxRun run{dosbox_drives(play.prefix), {}, command, sound};
     run.current = place_on_drives(run.mounts, directory);
     const Drive* drive = find_drive(run.mounts, run.current.letter);
@@ -149,7 +155,7 @@ Step in_dosbox_here(const Play& play, const std::string& command, bool sound)
 Step install(const Play& play)
 {
     if (play.settings.emulator == Settings::Emulator::wine) {
-        return in_wine(play, play.settings.install, "");
+        return in_wine(play, play.settings.install, play.distribution);
     }
     if (play.prefix.empty()) {
         return {fail(FAILED, "there is no drive table for the installer to write to: set WINEPREFIX or HOME")};
@@ -164,7 +170,7 @@ Step install(const Play& play)
 Step play_without_installing(const Play& play)
 {
     if (play.settings.emulator == Settings::Emulator::wine) {
-        return in_wine(play, with_nosound(play), "");
+        return in_wine(play, with_nosound(play), play.distribution);
     }
     return in_dosbox_here(play, with_nosound(play), false);
 }
@@ -222,7 +228,11 @@ int run()
         return fail(NOT_FOUND, wine ? "wine is not on PATH: install the Debian package wine"
                                     : "dosbox is not on PATH: install the Debian package dosbox");
     }
-    play.prefix = absolute_prefix(drive_table_prefix(), current_directory());
+    play.distribution = current_directory();
+    if (play.distribution.empty()) {
+        return fail(FAILED, std::string("cannot tell the current directory: ") + std::strerror(errno));
+    }
+    play.prefix = absolute_prefix(drive_table_prefix(), play.distribution);
     if (wine && play.prefix.empty()) {
         return fail(FAILED, "there is no drive table for Wine: set WINEPREFIX or HOME");
     }

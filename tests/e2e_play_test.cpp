@@ -7,6 +7,7 @@
 // table's prefix, HOME (which must stay empty: DOSBox may not write
 // ~/.dosbox) and TMPDIR (which must be empty again at the end: the private
 // directories are removed).
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -89,6 +90,22 @@ protected:
         fs::create_directories(drive_c);
         fs::remove(root / "prefix/dosdevices/c:");
         fs::create_directory_symlink(drive_c, root / "prefix/dosdevices/c:");
+    }
+
+    // A stand-in for a program: a script, made executable.
+    void write_program(const fs::path& path, const std::string& script)
+    {
+        write(path, script);
+        fs::permissions(path, fs::perms::owner_all);
+    }
+
+    // Wine writes to HOME and to TMPDIR, which other tests keep empty.
+    void remove_wines_own_files()
+    {
+        for (const char* directory : {"home", "tmp"}) {
+            fs::remove_all(root / directory);
+            fs::create_directory(root / directory);
+        }
     }
 
     void install_by_hand(const std::string& record)
@@ -273,8 +290,7 @@ TEST_F(PlayCommand, FindsTheLauncherBesideItself)
 {
     fs::create_directories(root / "bin");
     fs::copy_file(PLAY_BINARY, root / "bin/brumvel-play");
-    write(root / "bin/brumvel", "#!/bin/sh\necho launcher beside >&2\nexit 0\n");
-    fs::permissions(root / "bin/brumvel", fs::perms::owner_all);
+    write_program(root / "bin/brumvel", "#!/bin/sh\necho launcher beside >&2\nexit 0\n");
     extra_environment = {"BRUMVEL_LAUNCHER="};
     PtyTerminal& t = start((root / "bin/brumvel-play").string());
     EXPECT_EQ(t.wait_exit(), 0);
@@ -285,18 +301,18 @@ TEST_F(PlayCommand, FindsTheLauncherBesideItself)
 // with which prefix and which words, and plays the installer's part.
 TEST_F(PlayCommand, WineRunsTheCommandsOnTheLaunchersPrefix)
 {
-    write(root / "bin/wine", "#!/bin/sh\n"
-                             "printf '%s|' \"$(pwd -P)\" \"$WINEPREFIX\" \"$@\" >> \"$WINE_LOG\"\n"
-                             "echo >> \"$WINE_LOG\"\n"
-                             "[ \"$1\" = GAME.EXE ] && exit 4\n"
-                             "mkdir -p \"$WINEPREFIX/dosdevices/c:/GAMES/BRUMVEL\"\n"
-                             "printf 'C:\\\\GAMES\\\\BRUMVEL\\0' > \"$WINEPREFIX/dosdevices/c:/BRUMVEL.DIR\"\n"
-                             "truncate -s 67 \"$WINEPREFIX/dosdevices/c:/BRUMVEL.DIR\"\n");
-    fs::permissions(root / "bin/wine", fs::perms::owner_all);
+    write_program(root / "bin/wine", "#!/bin/sh\n"
+                                     "printf '%s|' \"$(pwd -P)\" \"$WINEPREFIX\" \"$@\" >> \"$WINE_LOG\"\n"
+                                     "echo >> \"$WINE_LOG\"\n"
+                                     "[ \"$1\" = GAME.EXE ] && exit 4\n"
+                                     "mkdir -p \"$WINEPREFIX/dosdevices/c:/GAMES/BRUMVEL\"\n"
+                                     "printf 'C:\\\\GAMES\\\\BRUMVEL\\0' > \"$WINEPREFIX/dosdevices/c:/BRUMVEL.DIR\"\n"
+                                     "truncate -s 67 \"$WINEPREFIX/dosdevices/c:/BRUMVEL.DIR\"\n");
     write(distribution / "brumvel-play.conf", "emulator = wine\ninstall = SETUP.EXE /S\n"
                                               "game = GAME.EXE \"two words\"\nnosound = -silent\n");
     extra_environment = {"PATH=" + (root / "bin").string() + ":/usr/bin:/bin",
                          "WINE_LOG=" + (root / "wine.log").string()};
+    fs::create_directory_symlink("/", root / "prefix/dosdevices/z:");  // as Wine makes it, for the distribution
     const std::string prefix = (root / "prefix").string();
     const std::string here = distribution.string() + "|" + prefix + "|";
     struct Case {
@@ -328,10 +344,67 @@ TEST_F(PlayCommand, RealWinePlaysInTheRecordedDirectory)
     PtyTerminal& t = start();
     EXPECT_EQ(t.wait_exit(300s), 0) << t.screen_text();
     EXPECT_EQ(played(), "C:\\GAMES\\BRUMVEL\r\n");
-    for (const char* directory : {"home", "tmp"}) {  // Wine's own files
-        fs::remove_all(root / directory);
-        fs::create_directory(root / directory);
+    remove_wines_own_files();
+}
+
+// Wine runs a program in the directory it is given only when that lies on
+// a drive of the prefix; elsewhere it starts it in its Windows directory.
+// The play command says so before Wine runs, with the line that makes a
+// drive: Wine's own z: for the whole file system, or when z: is taken, a
+// free letter for the directory, quoted for the shell. Then the line is
+// run, and Wine runs.
+TEST_F(PlayCommand, WineIsGivenOnlyADirectoryOnADrive)
+{
+    write_program(root / "bin/wine", "#!/bin/sh\npwd -P >> \"$WINE_LOG\"\n");
+    extra_environment = {"PATH=" + (root / "bin").string() + ":/usr/bin:/bin",
+                         "WINE_LOG=" + (root / "wine.log").string()};
+    const std::string table = (root / "prefix/dosdevices").string();
+    struct Case {
+        std::string where;
+        bool z_taken;
+        std::string line;
+    } cases[] = {
+        {"dist", false, "ln -s / " + table + "/z:"},
+        {"it's dist", true, "ln -s '" + root.string() + "/it'\\''s dist' " + table + "/d:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        use_distribution(root / c.where);
+        write(distribution / "brumvel-play.conf", "emulator = wine\ninstall = SETUP.EXE\ngame = GAME.EXE\n");
+        if (c.z_taken) {
+            fs::remove(table + "/z:");
+            fs::create_directory_symlink(drive_c, table + "/z:");
+        }
+        fs::remove(root / "wine.log");
+        EXPECT_EQ(run_with_keys("P"), 1);
+        const std::string message = "brumvel-play: Wine cannot reach " + distribution.string() +
+                                    ": it lies on no drive of the prefix; make one with: " + c.line + "\r\n";
+        EXPECT_NE(terminal->output().find(message), std::string::npos) << terminal->output();
+        EXPECT_FALSE(fs::exists(root / "wine.log")) << "Wine was run";
+        ASSERT_EQ(std::system(c.line.c_str()), 0);
+        EXPECT_EQ(run_with_keys("P"), 0);
+        EXPECT_EQ(read(root / "wine.log"), distribution.string() + "\n");
     }
+}
+
+// With the real Wine, where it is installed: a batch file in the
+// distribution directory, on the prefix's z: once the line has made it.
+TEST_F(PlayCommand, RealWineRunsInTheDistributionDirectoryOnceItIsOnADrive)
+{
+    if (!on_path("wine")) {
+        GTEST_SKIP() << "wine is not installed";
+    }
+    write(distribution / "brumvel-play.conf", "emulator = wine\ninstall = cmd /c exit\ngame = cmd /c PLAY.BAT\n");
+    write(distribution / "PLAY.BAT", "cd > C:\\PLAYED.TXT\r\n");
+    EXPECT_EQ(run_with_keys("P"), 1);
+    const std::string line = "ln -s / " + (root / "prefix/dosdevices/z:").string();
+    EXPECT_NE(terminal->output().find("make one with: " + line + "\r\n"), std::string::npos) << terminal->output();
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    EXPECT_EQ(run_with_keys("P"), 0);
+    std::string directory = distribution.string();
+    std::replace(directory.begin(), directory.end(), '/', '\\');
+    EXPECT_EQ(played(), "Z:" + directory + "\r\n");
+    remove_wines_own_files();
 }
 
 // A parent that ignores SIGCHLD, as some services and session managers
