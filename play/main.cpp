@@ -59,13 +59,18 @@ struct Play {
     std::string distribution;  // the current directory, links resolved
 };
 
-std::string find_launcher()
+// The launcher's executable, or why there is none.
+bool find_launcher(std::string& launcher, std::string& error)
 {
     if (const char* setting = std::getenv("BRUMVEL_LAUNCHER"); setting != nullptr && *setting != '\0') {
-        return find_program(setting);
+        launcher = find_program(setting);
+        error = "cannot find the launcher " + std::string(setting) + " (named by BRUMVEL_LAUNCHER) on PATH";
+    } else {
+        std::string beside = own_directory() + "/brumvel";
+        launcher = is_executable_file(beside) ? beside : find_program("brumvel");
+        error = "cannot find the launcher brumvel beside brumvel-play or on PATH (BRUMVEL_LAUNCHER names it)";
     }
-    std::string beside = own_directory() + "/brumvel";
-    return access(beside.c_str(), X_OK) == 0 ? beside : find_program("brumvel");
+    return !launcher.empty();
 }
 
 // The status to end with when the program did not end by itself; -1 when
@@ -217,10 +222,8 @@ int run()
         !parse_settings(text, SETTINGS_FILE, play.settings, error)) {
         return fail(FAILED, error);
     }
-    play.launcher = find_launcher();
-    if (play.launcher.empty()) {
-        return fail(NOT_FOUND, "cannot find the launcher brumvel beside brumvel-play or on PATH "
-                               "(BRUMVEL_LAUNCHER names it)");
+    if (!find_launcher(play.launcher, error)) {
+        return fail(NOT_FOUND, error);
     }
     bool wine = play.settings.emulator == Settings::Emulator::wine;
     play.emulator = find_program(wine ? "wine" : "dosbox");

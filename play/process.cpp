@@ -108,12 +108,6 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
     return list;
 }
 
-bool is_executable_file(const std::string& path)
-{
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 // Waits until the child has ended, without reaping it, so that its pid
 // cannot be used again while the handler may still send to it. A signal
 // passed on is passed on again every RESEND_INTERVAL until the child ends
@@ -230,6 +224,12 @@ Outcome run_program(const std::vector<std::string>& argv, const std::string& dir
     }
     keys_to_child(false);
     return outcome;
+}
+
+bool is_executable_file(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 std::string find_program(const std::string& name)

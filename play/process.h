@@ -50,6 +50,10 @@ struct Outcome {
 Outcome run_program(const std::vector<std::string>& argv, const std::string& directory = "",
                     const std::vector<std::string>& settings = {});
 
+// Whether path is a program that can be run: a regular file that we may
+// execute, never a directory.
+bool is_executable_file(const std::string& path);
+
 // The executable a command name stands for, as a shell finds it: a name
 // with a slash as it is, any other on PATH (the system's default path when
 // PATH is unset). Empty when there is none.

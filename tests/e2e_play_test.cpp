@@ -347,6 +347,34 @@ TEST_F(PlayCommand, RealWinePlaysInTheRecordedDirectory)
     remove_wines_own_files();
 }
 
+// The launcher is a program: a directory of its name, beside the play
+// command or on PATH, is passed over; one that cannot be found is named as
+// it was asked for.
+TEST_F(PlayCommand, FindsTheLauncherThatWasAskedFor)
+{
+    fs::create_directories(root / "bin/brumvel");
+    fs::copy_file(PLAY_BINARY, root / "bin/brumvel-play");
+    fs::create_directories(root / "first/brumvel");
+    write_program(root / "second/brumvel", "#!/bin/sh\necho launcher on PATH >&2\n");
+    const std::string path = "PATH=" + (root / "first").string() + ":" + (root / "second").string() + ":/usr/bin:/bin";
+    struct Case {
+        std::string launcher;
+        int status;
+        std::string output;
+    } cases[] = {
+        {"", 0, "launcher on PATH\r\n"},
+        {"no-such-launcher", 127,
+         "brumvel-play: cannot find the launcher no-such-launcher (named by BRUMVEL_LAUNCHER) on PATH\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.launcher);
+        extra_environment = {"BRUMVEL_LAUNCHER=" + c.launcher, path};
+        PtyTerminal& t = start((root / "bin/brumvel-play").string());
+        EXPECT_EQ(t.wait_exit(), c.status);
+        EXPECT_EQ(t.output(), c.output);
+    }
+}
+
 // Wine runs a program in the directory it is given only when that lies on
 // a drive of the prefix; elsewhere it starts it in its Windows directory.
 // The play command says so before Wine runs, with the line that makes a
