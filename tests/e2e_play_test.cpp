@@ -435,6 +435,32 @@ TEST_F(PlayCommand, RealWineRunsInTheDistributionDirectoryOnceItIsOnADrive)
     remove_wines_own_files();
 }
 
+// The settings file's rules as the manual gives them: DOS line ends, and
+// at most 64 KiB.
+TEST_F(PlayCommand, TheSettingsFileMayHaveDosLineEndsAndHoldsUpTo64KiB)
+{
+    const std::string lines = "install = INSTALL.COM\r\ngame = GAME.COM\r\n#";
+    struct Case {
+        std::size_t size;
+        int status;
+        std::string output;  // at its end
+    } cases[] = {
+        {65536, 0, ""},
+        {65537, 1, "brumvel-play: brumvel-play.conf is larger than 65536 bytes\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        write(distribution / "brumvel-play.conf", lines + std::string(c.size - lines.size(), 'x'));
+        PtyTerminal& t = start();
+        if (c.status == 0) {
+            EXPECT_TRUE(t.wait_for_text(7, "[I] Install & Play")) << t.screen_text();
+            t.send("E");
+        }
+        EXPECT_EQ(t.wait_exit(), c.status);
+        EXPECT_TRUE(t.output().ends_with(c.output)) << t.output();
+    }
+}
+
 // A parent that ignores SIGCHLD, as some services and session managers
 // leave it, must not have every child's status read as 0.
 TEST_F(PlayCommand, PlaysWithSigchldIgnoredByTheParent)
