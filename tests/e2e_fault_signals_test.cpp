@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "install_record.h"
 #include "pty_session.h"
 #include "scratch_directory.h"
 
@@ -117,9 +118,7 @@ TEST(Signals, NoTemporaryStateFileOutlivesAHandOver)
     std::filesystem::create_directories(prefix / "dosdevices" / "d:" / "Game");
     std::filesystem::create_directories(prefix / "drive_c");
     std::filesystem::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
-    std::string record = "D:\\Game";
-    record.resize(67, '\0');
-    std::ofstream(prefix / "drive_c" / "brumvel.dir", std::ios::binary) << record;
+    write_install_record(prefix / "drive_c", install_record("D:\\Game"));
     // The state is the one before the hand-over or the one after, never
     // half of either.
     const std::string before = (prefix / "drive_c").string() + "\nC:\\\nD:\\Game\n";

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "install_record.h"
 #include "launcher_screens.h"
 #include "pty_terminal.h"
 #include "scratch_directory.h"
@@ -46,12 +47,10 @@ protected:
     void write(const std::string& name, const std::string& bytes) const { scratch.write(name, bytes); }
 
     // An install record on drive C: naming a directory that exists.
-    void install_record()
+    void record_installation() const
     {
-        std::string record = "C:\\GAME";
-        record.resize(67, '\0');
-        write("wine/dosdevices/c:/brumvel.dir", record);
-        std::filesystem::create_directory(directory + "/wine/dosdevices/c:/GAME");
+        std::filesystem::create_directories(directory + "/wine/dosdevices/c:/GAME");
+        write_install_record(directory + "/wine/dosdevices/c:", install_record("C:\\GAME"));
     }
 
     std::vector<std::string> environment() const
@@ -334,7 +333,7 @@ TEST_F(LauncherOnATerminal, RunsThatNeverShowTheScreenTouchNothing)
         EXPECT_EQ(t.output(), "\r\n" + title + "\r\nMust be in at least 80 column mode");
         EXPECT_TRUE(t.modes_as_found());
     }
-    install_record();
+    record_installation();
     {
         PtyTerminal& t = start();
         EXPECT_EQ(t.wait_exit(), 3);
@@ -496,7 +495,7 @@ TEST_F(LauncherWithoutATerminal, ShowingTheScreenIsAFatalError)
 
 TEST_F(LauncherWithoutATerminal, TheInstallRecordWorksAsEver)
 {
-    install_record();
+    record_installation();
     Detached run = run_detached();
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, title_line + "C:\n");
