@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "install_record.h"
+#include "launcher_screens.h"
 #include "pty_session.h"
 #include "scratch_directory.h"
 
@@ -63,7 +64,7 @@ TEST(Signals, AtRandomMomentsOfASession)
         terminal.start({BRUMVEL_BINARY});
         ASSERT_EQ(session::type_steps(terminal, 0, std::max<std::size_t>(step, 1)), std::max<std::size_t>(step, 1));
         if (step > 0) {
-            terminal.send(session::steps[step].keys);
+            terminal.send(session::steps[step].key.bytes);
         }
         terminal.wait_for([](const PtyTerminal&) { return false; }, std::chrono::milliseconds(delay_ms));
         for (int signal : kind.signals) {
@@ -80,7 +81,7 @@ TEST(Signals, AtRandomMomentsOfASession)
             EXPECT_EQ(session::type_steps(terminal, step + 1), session::steps.size()) << terminal.screen_text();
         }
         EXPECT_EQ(terminal.wait_exit(), kind.status);
-        EXPECT_TRUE(session::terminal_given_back(terminal));
+        EXPECT_TRUE(session::terminal_given_back(terminal, title_line));
     }
 }
 

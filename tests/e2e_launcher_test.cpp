@@ -18,6 +18,7 @@
 
 #include "install_record.h"
 #include "launcher_screens.h"
+#include "pty_session.h"
 #include "pty_terminal.h"
 #include "scratch_directory.h"
 
@@ -78,34 +79,13 @@ protected:
         return t;
     }
 
-    // The normal screen as the launcher leaves it: the title line printed at
-    // start-up, then the lines written at the end.
-    std::string normal_screen(const std::vector<std::string>& lines) const
-    {
-        std::string text = "\n" + title_bar + "\n";
-        for (const std::string& line : lines) {
-            text += line + "\n";
-        }
-        for (int row = 2 + static_cast<int>(lines.size()); row < terminal->rows(); ++row) {
-            text += "\n";
-        }
-        return text;
-    }
-
-    // Ended with the status, and the normal screen showing nothing but the
-    // title line and then the lines of the message, the cursor visible
-    // below them, and the terminal's modes as they were.
-    void expect_given_back(PtyTerminal& t, int status, const std::vector<std::string>& message)
+    // Ended with the status, and the terminal given back with nothing on
+    // it but the title line printed at start-up and what was written at
+    // the end.
+    static void expect_given_back(PtyTerminal& t, int status, const std::string& at_the_end = "")
     {
         EXPECT_EQ(t.wait_exit(), status);
-        EXPECT_FALSE(t.alternate_screen());
-        EXPECT_EQ(t.screen_text(), normal_screen(message));
-        PtyTerminal::Cursor cursor = t.cursor();
-        EXPECT_TRUE(cursor.visible);
-        EXPECT_EQ(cursor.column, 0);
-        EXPECT_EQ(cursor.row, 2 + static_cast<int>(message.size()));
-        EXPECT_TRUE(t.modes_as_found());
-        EXPECT_EQ(t.modes_left_set(), "");
+        EXPECT_TRUE(session::terminal_given_back(t, title_line + at_the_end));
     }
 
     ScratchDirectory scratch{"e2e"};
@@ -181,12 +161,12 @@ TEST_F(LauncherOnATerminal, EveryExitGivesTheTerminalBack)
         const char* name;
         std::function<void(PtyTerminal&)> act;
         int status;
-        std::vector<std::string> message;
+        std::string message;
     };
     const Exit exits[] = {
-        {"E", [](PtyTerminal& t) { t.send("e"); }, 0, {}},
-        {"I", [](PtyTerminal& t) { t.send("I"); }, 1, {}},
-        {"P", [](PtyTerminal& t) { t.send("p"); }, 2, {}},
+        {"E", [](PtyTerminal& t) { t.send("e"); }, 0, ""},
+        {"I", [](PtyTerminal& t) { t.send("I"); }, 1, ""},
+        {"P", [](PtyTerminal& t) { t.send("p"); }, 2, ""},
         {"viewer, then E",
          [&](PtyTerminal& t) {
              viewer_open(t);
@@ -194,18 +174,18 @@ TEST_F(LauncherOnATerminal, EveryExitGivesTheTerminalBack)
              EXPECT_TRUE(t.wait_for(menu_shown));
              t.send("E");
          },
-         0, {}},
-        {"Ctrl-C", [](PtyTerminal& t) { t.send("\x03"); }, 0, {}},
+         0, ""},
+        {"Ctrl-C", [](PtyTerminal& t) { t.send("\x03"); }, 0, ""},
         {"Ctrl-C in the viewer",
          [&](PtyTerminal& t) {
              viewer_open(t);
              t.send("\x03");
          },
-         0, {}},
-        {"a missing file", [](PtyTerminal& t) { t.send("b"); }, 7, {"", "  ERROR Opening <BOOTDISK.TXT>!"}},
-        {"SIGTERM", [](PtyTerminal& t) { t.kill(SIGTERM); }, 128 + SIGTERM, {}},
-        {"SIGHUP", [](PtyTerminal& t) { t.kill(SIGHUP); }, 128 + SIGHUP, {}},
-        {"SIGQUIT", [](PtyTerminal& t) { t.kill(SIGQUIT); }, 128 + SIGQUIT, {}},
+         0, ""},
+        {"a missing file", [](PtyTerminal& t) { t.send("b"); }, 7, error_line("Opening <BOOTDISK.TXT>")},
+        {"SIGTERM", [](PtyTerminal& t) { t.kill(SIGTERM); }, 128 + SIGTERM, ""},
+        {"SIGHUP", [](PtyTerminal& t) { t.kill(SIGHUP); }, 128 + SIGHUP, ""},
+        {"SIGQUIT", [](PtyTerminal& t) { t.kill(SIGQUIT); }, 128 + SIGQUIT, ""},
     };
     for (const Exit& exit : exits) {
         SCOPED_TRACE(exit.name);
@@ -239,9 +219,9 @@ TEST_F(LauncherOnATerminal, EverySignalThatEndsTheProcessGivesTheTerminalBack)
                 t.send(in_viewer ? "\x1b" : "");
                 ASSERT_TRUE(t.wait_for(menu_shown));
                 t.send("e");
-                expect_given_back(t, 0, {});
+                expect_given_back(t, 0);
             } else {
-                expect_given_back(t, 128 + signal, {});
+                expect_given_back(t, 128 + signal);
             }
         }
     }
@@ -262,7 +242,7 @@ TEST_F(LauncherOnATerminal, AnIgnoredSignalStaysIgnored)
     t.send("\x1b");
     ASSERT_TRUE(t.wait_for(menu_shown));
     t.send("e");
-    expect_given_back(t, 0, {});
+    expect_given_back(t, 0);
 }
 
 // A terminating signal acts at once, even while a large file loads.
@@ -280,7 +260,7 @@ TEST_F(LauncherOnATerminal, ASignalDuringALongLoadActsAtOnce)
     // Generous for a loaded machine and the sanitizers; at rest it is a few
     // milliseconds.
     EXPECT_LT(took.count(), 1000);
-    expect_given_back(t, 128 + SIGTERM, {});
+    expect_given_back(t, 128 + SIGTERM);
 }
 
 // Ctrl-S and Ctrl-Q are keys like any other, not the terminal's flow
@@ -297,7 +277,7 @@ TEST_F(LauncherOnATerminal, CtrlSFreezesNothing)
     t.send("\x11\x1b");
     ASSERT_TRUE(t.wait_for(menu_shown));
     t.send("\x13" "e");
-    expect_given_back(t, 0, {});
+    expect_given_back(t, 0);
 }
 
 // Where the terminal has no alternate screen, giving it back leaves nothing
@@ -312,13 +292,7 @@ TEST_F(LauncherOnATerminal, WithoutAnAlternateScreenNothingOfTheMenuStays)
             ASSERT_TRUE(t.wait_for_text(15, "[E] Exit.")) << t.screen_text();
             t.send(failing ? "b" : "e");
             EXPECT_EQ(t.wait_exit(), failing ? 7 : 0);
-            std::string expected = failing ? "\n  ERROR Opening <BOOTDISK.TXT>!\n" : "";
-            expected += std::string(static_cast<std::size_t>(25 - (failing ? 2 : 0)), '\n');
-            EXPECT_EQ(t.screen_text(), expected);
-            EXPECT_EQ(t.cursor().row, failing ? 2 : 0);
-            EXPECT_EQ(t.cursor().column, 0);
-            EXPECT_TRUE(t.modes_as_found());
-            EXPECT_EQ(t.modes_left_set(), "");
+            EXPECT_TRUE(session::terminal_given_back(t, failing ? error_line("Opening <BOOTDISK.TXT>") : ""));
         }
     }
 }
@@ -439,8 +413,7 @@ TEST_F(LauncherOnATerminal, CLocaleDrawsWithTheLineDrawingSet)
     t.send("\x1b");
     EXPECT_TRUE(t.wait_for(menu_shown));
     t.send("e");
-    EXPECT_EQ(t.wait_exit(), 0);
-    EXPECT_EQ(t.screen_text(), normal_screen({}));
+    expect_given_back(t, 0);
 }
 
 // A run from cron or a pipeline: no terminal at all.

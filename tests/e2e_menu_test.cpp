@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "launcher_screens.h"
+#include "pty_session.h"
 #include "pty_terminal.h"
 #include "scratch_directory.h"
 
@@ -34,18 +35,6 @@ protected:
         o.directory = directory;
         o.environment = {"HOME=" + directory.string(), "WINEPREFIX=" + (directory / "prefix").string()};
         return o;
-    }
-    // Only the empty line and the title line are left on the normal screen.
-    static void expect_only_the_title(const PtyTerminal& terminal)
-    {
-        EXPECT_FALSE(terminal.alternate_screen());
-        EXPECT_EQ(terminal.row_text(0), "");
-        EXPECT_EQ(terminal.row_text(1), title_bar);
-        for (int r = 2; r < terminal.rows(); ++r) {
-            EXPECT_EQ(terminal.row_text(r), "") << "row " << r;
-        }
-        EXPECT_TRUE(terminal.cursor().visible);
-        EXPECT_TRUE(terminal.modes_as_found());
     }
     static bool viewer_shows(PtyTerminal& terminal, const std::string& first_row)
     {
@@ -78,7 +67,7 @@ TEST_F(MenuSession, AWholeSessionThroughBothFiles)
 
     terminal.send("E");
     EXPECT_EQ(terminal.wait_exit(), 0);
-    expect_only_the_title(terminal);
+    EXPECT_TRUE(session::terminal_given_back(terminal, title_line));
 }
 
 TEST_F(MenuSession, InstallAndPlayWithoutSoundEndWithTheirStatus)
@@ -90,7 +79,7 @@ TEST_F(MenuSession, InstallAndPlayWithoutSoundEndWithTheirStatus)
         ASSERT_TRUE(menu_shows(terminal)) << terminal.screen_text();
         terminal.send(key);
         EXPECT_EQ(terminal.wait_exit(), status);
-        expect_only_the_title(terminal);
+        EXPECT_TRUE(session::terminal_given_back(terminal, title_line));
     }
 }
 

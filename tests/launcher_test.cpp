@@ -67,13 +67,7 @@ TEST(StartUp, TheMenuScreenOnEverySize)
         ScreenShot expected = menu_screen(c.columns, c.rows, c.entry_column, c.first_row);
         EXPECT_EQ(describe_difference(run.shots[0], expected), "");
         EXPECT_FALSE(run.shots[0].cursor_visible);
-
-        // Given back as found at power-on: blank, cursor visible and home.
-        const ScreenShot& after = run.shots[1];
-        EXPECT_EQ(after.cells, std::vector<std::uint16_t>(static_cast<std::size_t>(c.columns * c.rows), 0x0720));
-        EXPECT_TRUE(after.cursor_visible);
-        EXPECT_EQ(after.cursor_column, 0);
-        EXPECT_EQ(after.cursor_row, 0);
+        EXPECT_TRUE(screen_given_back(run));
     }
 }
 
@@ -83,7 +77,7 @@ TEST(StartUp, ScreensNarrowerThan80ColumnsAreRefused)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, title_line + "Must be in at least 80 column mode");
     ASSERT_EQ(run.shots.size(), 1u);  // only the screen given back
-    EXPECT_EQ(run.shots[0].cells, std::vector<std::uint16_t>(79 * 25, 0x0720));
+    EXPECT_TRUE(screen_given_back(run));
 }
 
 TEST(StartUp, MenuChoicesEndWithTheirStatus)

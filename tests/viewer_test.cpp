@@ -280,7 +280,7 @@ TEST(MenuAndViewer, AMissingFileGivesTheScreenBackAndFails)
     EXPECT_EQ(run.status, 7);
     EXPECT_EQ(run.err, "\n  ERROR\tOpening <README.TXT>!\n");
     ASSERT_EQ(run.shots.size(), 2u);
-    EXPECT_EQ(run.shots[1].cells, std::vector<std::uint16_t>(80 * 25, 0x0720));
+    EXPECT_TRUE(screen_given_back(run));
 }
 
 TEST(MenuAndViewer, ATinyScreenNeverCrashes)
