@@ -150,6 +150,42 @@ TEST_F(LauncherOnATerminal, MonochromeShowsColouredBackgroundsReversed)
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// A whole session through both files: the readme's lines as the file holds
+// them, a page and a line further on, and the boot disk's line drawing as
+// the terminal's own characters.
+TEST_F(LauncherOnATerminal, AWholeSessionThroughBothFiles)
+{
+    std::string readme;
+    for (int i = 1; i <= 100; ++i) {
+        readme += "readme line " + std::to_string(i) + "\r\n";
+    }
+    write("readme.txt", readme);
+    write("bootdisk.txt", "\xDA\xC4\xBF boot disk\n");
+    PtyTerminal& t = start_menu();
+    auto viewer_shows = [&t](const std::string& first_row) {
+        return t.wait_for([&](const PtyTerminal& s) { return viewer_shown(s, first_row); });
+    };
+
+    t.send("R");
+    ASSERT_TRUE(viewer_shows("\u2551readme line 1 ")) << t.screen_text();
+    EXPECT_NE(t.row_text(0).find("[readme.txt]"), std::string::npos);
+    t.press(VTERM_KEY_PAGEDOWN);
+    ASSERT_TRUE(viewer_shows("\u2551readme line 24 ")) << t.screen_text();
+    t.press(VTERM_KEY_DOWN);
+    ASSERT_TRUE(t.wait_for_text(23, "\u2551readme line 47 ")) << t.screen_text();
+    EXPECT_EQ(t.row_text(1), "\u2551readme line 25" + std::string(64, ' ') + "\u2551");
+    t.press(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(t.wait_for(menu_shown)) << t.screen_text();
+
+    t.send("b");
+    ASSERT_TRUE(viewer_shows("\u2551\u250C\u2500\u2510 boot disk")) << t.screen_text();
+    t.press(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(t.wait_for(menu_shown)) << t.screen_text();
+
+    t.send("E");
+    expect_given_back(t, 0);
+}
+
 // Every way out gives the terminal back.
 TEST_F(LauncherOnATerminal, EveryExitGivesTheTerminalBack)
 {
@@ -163,18 +199,12 @@ TEST_F(LauncherOnATerminal, EveryExitGivesTheTerminalBack)
         int status;
         std::string message;
     };
+    // The signals' ways out are the next test's; the viewer left by Esc
+    // before E is the whole session's.
     const Exit exits[] = {
         {"E", [](PtyTerminal& t) { t.send("e"); }, 0, ""},
         {"I", [](PtyTerminal& t) { t.send("I"); }, 1, ""},
         {"P", [](PtyTerminal& t) { t.send("p"); }, 2, ""},
-        {"viewer, then E",
-         [&](PtyTerminal& t) {
-             viewer_open(t);
-             t.send("\x1b");
-             EXPECT_TRUE(t.wait_for(menu_shown));
-             t.send("E");
-         },
-         0, ""},
         {"Ctrl-C", [](PtyTerminal& t) { t.send("\x03"); }, 0, ""},
         {"Ctrl-C in the viewer",
          [&](PtyTerminal& t) {
@@ -183,9 +213,6 @@ TEST_F(LauncherOnATerminal, EveryExitGivesTheTerminalBack)
          },
          0, ""},
         {"a missing file", [](PtyTerminal& t) { t.send("b"); }, 7, error_line("Opening <BOOTDISK.TXT>")},
-        {"SIGTERM", [](PtyTerminal& t) { t.kill(SIGTERM); }, 128 + SIGTERM, ""},
-        {"SIGHUP", [](PtyTerminal& t) { t.kill(SIGHUP); }, 128 + SIGHUP, ""},
-        {"SIGQUIT", [](PtyTerminal& t) { t.kill(SIGQUIT); }, 128 + SIGQUIT, ""},
     };
     for (const Exit& exit : exits) {
         SCOPED_TRACE(exit.name);

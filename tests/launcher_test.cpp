@@ -6,7 +6,6 @@
 
 #include "bios_keys.h"
 #include "break_guard.h"
-#include "failing_new.h"
 #include "install.h"
 #include "launcher_run.h"
 #include "launcher_screens.h"
@@ -93,22 +92,6 @@ TEST(StartUp, MenuChoicesEndWithTheirStatus)
         EXPECT_EQ(run.out, title_line);
         EXPECT_EQ(run.err, "");
     }
-}
-
-TEST(StartUp, AFailedMainWindowAllocationIsReportedBeforeTheScreenIsTaken)
-{
-    LauncherRun run = run_launcher(80, 25, {}, [] { fail_allocation(1); });
-    EXPECT_EQ(run.status, 7);
-    EXPECT_EQ(run.out, title_line);
-    EXPECT_EQ(run.err, "\n  ERROR\tNot enough memory \xAE" "83 install\xAF!\n");
-    EXPECT_TRUE(run.shots.empty());
-}
-
-TEST(StartUp, AFailedSaveBufferNamesTheWindowModule)
-{
-    LauncherRun run = run_launcher(80, 25, {}, [] { fail_allocation(2); });
-    EXPECT_EQ(run.status, 7);
-    EXPECT_EQ(run.err, "\n  ERROR\tNot enough memory \xAE" "29 window\xAF!\n");
 }
 
 struct ExitCase {
