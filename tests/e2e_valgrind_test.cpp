@@ -16,7 +16,7 @@ namespace {
 TEST(Memcheck, AWholeSessionOnTheTerminal)
 {
     if (std::string(VALGRIND_BINARY).empty()) {
-        GTEST_SKIP() << "valgrind was not found";
+        GTEST_SKIP() << "memcheck runs only in a g++ build without sanitizers, with valgrind installed";
     }
     session::Directory directory;
     std::string log = (directory.path / "memcheck.log").string();
