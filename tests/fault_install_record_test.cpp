@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "file_kinds.h"
+#include "install_record.h"
 #include "launcher_run.h"
 #include "launcher_screens.h"
 #include "scratch_directory.h"
@@ -67,7 +68,7 @@ RecordRun run_with_record(const std::string& record, void (*arrange)(const fs::p
     fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
     fs::create_directories(prefix / "dosdevices" / "d:" / "brumvel");
     fs::create_directory_symlink("../nowhere", prefix / "dosdevices" / "e:");
-    std::ofstream(prefix / "drive_c" / "brumvel.dir", std::ios::binary) << record;
+    write_install_record(prefix / "drive_c", record);
     LauncherRun run = run_launcher(80, 25, keys("e"), [] {
         if (arranging != nullptr) {
             arranging(prefix);
@@ -82,7 +83,8 @@ RecordRun run_with_record(const std::string& record, void (*arrange)(const fs::p
     return {run, read_text(prefix / "ended_in"), prefix.string(), read_text(prefix / "dos-state")};
 }
 
-std::string padded(const std::string& path) { return path + std::string(67 - path.size(), '\0'); }
+// The records of directories, under the short name that the cases here use.
+const auto padded = install_record;
 
 TEST(InstallRecord, WhereEachRecordLeadsTheProcess)
 {
@@ -223,7 +225,7 @@ bool full_disk_over(const fs::path& prefix)
     fs::create_directories(prefix / "dosdevices" / "d:" / "brumvel");
     fs::create_directories(prefix / "drive_c");
     fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
-    std::ofstream(prefix / "drive_c" / "brumvel.dir", std::ios::binary) << record;
+    write_install_record(prefix / "drive_c", record);
     std::ofstream fill(prefix / "fill", std::ios::binary);
     const std::string block(4096, 'f');
     while (fill.write(block.data(), block.size())) {
