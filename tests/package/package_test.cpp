@@ -112,6 +112,19 @@ TEST(Package, HoldsThePagesTheExamplesAndTheDocuments)
                   "brumvel (" PROJECT_VERSION ") ", 0), 0u);
 }
 
+// The demo's distribution directory, whole, for brumvel-play to play.
+TEST(Package, HoldsTheDemo)
+{
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(DEMO_DIRECTORY)) {
+        fs::path installed = root / "usr/share/brumvel/demo" / entry.path().filename();
+        SCOPED_TRACE(installed);
+        EXPECT_EQ(read_file(installed), read_file(entry.path()));
+        ++files;
+    }
+    EXPECT_EQ(files, 5);  // the two texts, the settings, the installer and the game
+}
+
 TEST(Package, FieldsSayWhatItIsAndNeeds)
 {
     fs::path package = package_file();
