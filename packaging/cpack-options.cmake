@@ -4,8 +4,17 @@
 cmake_policy(SET CMP0109 NEW)
 if(CPACK_GENERATOR STREQUAL "DEB")
   find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-  if(NOT DPKG_SHLIBDEPS)
+  find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog)
+  if(NOT DPKG_SHLIBDEPS OR NOT DPKG_PARSECHANGELOG)
     message(FATAL_ERROR "dpkg-shlibdeps, which computes the package's Depends, is missing: "
-                        "install dpkg-dev and file (apt-get install dpkg-dev file)")
+                        "install dpkg-dev and file (scripts/ensure-packages package)")
+  endif()
+  # The package's time stamps are SOURCE_DATE_EPOCH's, as Debian's tools
+  # take it, else the date of the release in NEWS, as dpkg-buildpackage
+  # takes it from the changelog: the same files give the same package.
+  if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    execute_process(COMMAND ${DPKG_PARSECHANGELOG} -l ${CPACK_BRUMVEL_NEWS} -S Timestamp
+                    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(ENV{SOURCE_DATE_EPOCH} ${epoch})
   endif()
 endif()

@@ -241,7 +241,7 @@ TEST_F(DosFiles, ThePrefixIsTheUsersOwnWithoutWineprefix)
 {
     fs::create_directories(path("home/.wine/dosdevices/c:"));
     write_host_file(path("home/.wine/dosdevices/c:/home.txt"), "home");
-    unsetenv("WINEPREFIX");
+    prefix_setting.set(nullptr);
     EXPECT_EQ(reached("C:\\HOME.TXT"), "home/.wine/dosdevices/c:/home.txt");
     EXPECT_EQ(reached("C:\\abc"), "");
 }
@@ -259,15 +259,12 @@ TEST_F(DosFiles, WithoutWineprefixOrHomeThereIsNoDriveTable)
         {nullptr, "", ""},  {"", nullptr, ""},       {nullptr, nullptr, ""},
     };
     for (const Case& c : cases) {
-        auto set = [](const char* name, const char* value) {
-            value != nullptr ? setenv(name, value, 1) : unsetenv(name);
-        };
-        set("WINEPREFIX", c.prefix);
-        set("HOME", c.home);
+        prefix_setting.set(c.prefix);
+        home_setting.set(c.home);
         EXPECT_EQ(drive_table_prefix(), c.table) << (c.prefix ? c.prefix : "unset") << " " << (c.home ? c.home : "unset");
     }
-    unsetenv("WINEPREFIX");
-    unsetenv("HOME");
+    prefix_setting.set(nullptr);
+    home_setting.set(nullptr);
     EXPECT_EQ(reached("C:\\abc"), "");
     EXPECT_NE(dos_chdir("C:\\"), 0);
     EXPECT_EQ(reached("abc"), "drive_c/abc");  // a host name, from the process's directory
@@ -418,16 +415,16 @@ protected:
         // status; whether the locale can be taken is what counts.
         std::string command = "localedef -i fr_FR -f ISO-8859-1 " + locales + "/fr_FR.ISO-8859-1 >/dev/null 2>&1";
         [[maybe_unused]] int status = std::system(command.c_str());
-        setenv("LOCPATH", locales.c_str(), 1);
+        locpath.set(locales);
         ASSERT_NE(std::setlocale(LC_ALL, "fr_FR.ISO-8859-1"), nullptr) << "cannot make a Latin-1 locale";
         ASSERT_NE(std::toupper(0xE9), 0xE9) << "the locale folds the case of Latin-1 letters";
     }
     void TearDown() override
     {
         std::setlocale(LC_ALL, "C");
-        unsetenv("LOCPATH");
         DosFiles::TearDown();
     }
+    const ScopedVariable locpath{"LOCPATH"};
 };
 
 TEST_F(DosFilesInLatin1, NoLocaleChangesWhatAByteMeans)

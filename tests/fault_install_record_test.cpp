@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "file_kinds.h"
+#include "install_record.h"
 #include "launcher_run.h"
 #include "launcher_screens.h"
 #include "scratch_directory.h"
@@ -67,7 +68,7 @@ RecordRun run_with_record(const std::string& record, void (*arrange)(const fs::p
     fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
     fs::create_directories(prefix / "dosdevices" / "d:" / "brumvel");
     fs::create_directory_symlink("../nowhere", prefix / "dosdevices" / "e:");
-    std::ofstream(prefix / "drive_c" / "brumvel.dir", std::ios::binary) << record;
+    write_install_record(prefix / "drive_c", record);
     LauncherRun run = run_launcher(80, 25, keys("e"), [] {
         if (arranging != nullptr) {
             arranging(prefix);
@@ -82,7 +83,8 @@ RecordRun run_with_record(const std::string& record, void (*arrange)(const fs::p
     return {run, read_text(prefix / "ended_in"), prefix.string(), read_text(prefix / "dos-state")};
 }
 
-std::string padded(const std::string& path) { return path + std::string(67 - path.size(), '\0'); }
+// The records of directories, under the short name that the cases here use.
+const auto padded = install_record;
 
 TEST(InstallRecord, WhereEachRecordLeadsTheProcess)
 {
@@ -223,7 +225,7 @@ bool full_disk_over(const fs::path& prefix)
     fs::create_directories(prefix / "dosdevices" / "d:" / "brumvel");
     fs::create_directories(prefix / "drive_c");
     fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
-    std::ofstream(prefix / "drive_c" / "brumvel.dir", std::ios::binary) << record;
+    write_install_record(prefix / "drive_c", record);
     std::ofstream fill(prefix / "fill", std::ios::binary);
     const std::string block(4096, 'f');
     while (fill.write(block.data(), block.size())) {
@@ -231,15 +233,46 @@ bool full_disk_over(const fs::path& prefix)
     return true;
 }
 
+struct HandOverCase {
+    const char* what;
+    std::string record;
+    void (*arrange)(const fs::path& prefix);
+    std::string out;      // after the title line
+    std::string message;  // with the prefix for $
+};
+
+// What an arrangement prints, and ends the child with, where it cannot be
+// made on this machine.
+const std::string cannot_arrange = "cannot be arranged here\n";
+
+// The run of one hand-over that cannot be made true, without the file
+// powers of root; false where its arrangement cannot be made here.
+bool fails_with_its_cause(const HandOverCase& c)
+{
+    SCOPED_TRACE(c.what);
+    static void (*arranging)(const fs::path&);
+    arranging = c.arrange;
+    RecordRun run = run_with_record(c.record, [](const fs::path& prefix) {
+        arranging(prefix);
+        without_file_powers();
+    });
+    if (run.run.out == cannot_arrange) {
+        return false;
+    }
+    std::string message = c.message;
+    if (std::size_t at = message.find('$'); at != std::string::npos) {
+        message.replace(at, 1, run.prefix);
+    }
+    EXPECT_EQ(run.run.status, 7);
+    EXPECT_EQ(run.run.out, title_line + c.out);
+    EXPECT_EQ(run.run.err, "\n  ERROR\t" + message + "!\n");
+    EXPECT_TRUE(run.run.shots.empty()) << "the screen is never taken";
+    return true;
+}
+
 TEST(HandOver, OneThatCannotBeMadeTrueFailsWithItsCause)
 {
-    struct Case {
-        const char* what;
-        std::string record;
-        void (*arrange)(const fs::path& prefix);
-        std::string out;      // after the title line
-        std::string message;  // with the prefix for $
-    } cases[] = {
+    const HandOverCase cases[] = {
         {"a directory on another drive that may not be entered", padded("D:\\X"),
          [](const fs::path& prefix) {
              fs::create_directory(prefix / "dosdevices" / "d:" / "X");
@@ -250,24 +283,6 @@ TEST(HandOver, OneThatCannotBeMadeTrueFailsWithItsCause)
          [](const fs::path& prefix) {
              std::ofstream(prefix / "dos-state") << "/elsewhere\nD:\\\n";
              fs::permissions(prefix, fs::perms(0555));
-         },
-         "", "Writing <$/dos-state>"},
-        {"a prefix owned by another user", padded("D:\\brumvel"),
-         [](const fs::path& prefix) {
-             if (getuid() != 0) {
-                 fs::permissions(prefix, fs::perms(0555));  // all a user can do to the same effect
-             } else if (chown(prefix.c_str(), 65534, 65534) != 0) {
-                 std::abort();
-             }
-             fs::permissions(prefix, fs::perms(0755));
-         },
-         "", "Writing <$/dos-state>"},
-        {"a full disk", padded("D:\\brumvel"),
-         [](const fs::path& prefix) {
-             if (!full_disk_over(prefix)) {
-                 std::fputs("no mount namespace: skipped\n", stdout);
-                 std::exit(0);
-             }
          },
          "", "Writing <$/dos-state>"},
         {"a directory in the place of dos-state", padded("D:\\brumvel"),
@@ -286,26 +301,38 @@ TEST(HandOver, OneThatCannotBeMadeTrueFailsWithItsCause)
          },
          "", "Line end in the host path of <C:\\Games\\Link>"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        static void (*arranging)(const fs::path&);
-        arranging = c.arrange;
-        RecordRun run = run_with_record(c.record, [](const fs::path& prefix) {
-            arranging(prefix);
-            without_file_powers();
-        });
-        if (run.run.out == "no mount namespace: skipped\n") {
-            std::printf("[ SKIPPED  ] %s: no mount namespace can be made here\n", c.what);
-            continue;
-        }
-        std::string message = c.message;
-        if (std::size_t at = message.find('$'); at != std::string::npos) {
-            message.replace(at, 1, run.prefix);
-        }
-        EXPECT_EQ(run.run.status, 7);
-        EXPECT_EQ(run.run.out, title_line + c.out);
-        EXPECT_EQ(run.run.err, "\n  ERROR\t" + message + "!\n");
-        EXPECT_TRUE(run.run.shots.empty()) << "the screen is never taken";
+    for (const HandOverCase& c : cases) {
+        EXPECT_TRUE(fails_with_its_cause(c));
+    }
+}
+
+TEST(HandOver, OnAPrefixOwnedByAnotherUserFailsWithItsCause)
+{
+    if (getuid() != 0) {
+        GTEST_SKIP() << "needs root: only root can give the prefix to another user";
+    }
+    EXPECT_TRUE(fails_with_its_cause({"a prefix owned by another user", padded("D:\\brumvel"),
+                                      [](const fs::path& prefix) {
+                                          // Readable by all, so that only writing fails.
+                                          if (chown(prefix.c_str(), 65534, 65534) != 0) {
+                                              std::abort();
+                                          }
+                                          fs::permissions(prefix, fs::perms(0755));
+                                      },
+                                      "", "Writing <$/dos-state>"}));
+}
+
+TEST(HandOver, OnAFullDiskFailsWithItsCause)
+{
+    if (!fails_with_its_cause({"a full disk", padded("D:\\brumvel"),
+                               [](const fs::path& prefix) {
+                                   if (!full_disk_over(prefix)) {
+                                       std::fputs(cannot_arrange.c_str(), stdout);
+                                       std::exit(0);
+                                   }
+                               },
+                               "", "Writing <$/dos-state>"})) {
+        GTEST_SKIP() << "no mount namespace can be made here for the small file system";
     }
 }
 

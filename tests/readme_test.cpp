@@ -1,7 +1,8 @@
-// The README's drive set-up, taken from README.md as it stands and run by a
-// shell in a scratch home, followed by the launcher in the game's
-// distribution directory: the record it writes must end the launcher with
-// status 3 in the game's directory, whether or not Wine made ~/.wine first.
+// The README's drive set-up and its install record written by hand, taken
+// from README.md as they stand and run by a shell in a scratch home,
+// followed by the launcher in the game's distribution directory: the
+// record must end the launcher with status 3 in the game's directory,
+// whether or not Wine made ~/.wine first.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,21 +20,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The sh block after the README's "drive set-up" marker.
-std::string drive_setup()
+// The sh block after the README's marker, indented as a list item's or not.
+std::string block_after(const std::string& marker)
 {
     std::ifstream readme(README_FILE);
-    std::string line, block;
+    std::string line, block, indent;
     bool marked = false, inside = false;
     while (std::getline(readme, line)) {
         if (!marked) {
-            marked = line.starts_with("<!-- drive set-up");
+            std::size_t at = line.find("<!-- " + marker);
+            marked = at != std::string::npos && line.find_first_not_of(' ') == at;
+            indent = line.substr(0, at);
         } else if (!inside) {
-            inside = line == "```sh";
-        } else if (line == "```") {
+            inside = line == indent + "```sh";
+        } else if (line == indent + "```") {
             return block;
         } else {
-            block += line + "\n";
+            block += (line.starts_with(indent) ? line.substr(indent.size()) : line) + "\n";
         }
     }
     return "";
@@ -52,8 +55,10 @@ class ReadmeDriveSetup : public InTempDirectory {};
 
 TEST_F(ReadmeDriveSetup, TheRecordItWritesEndsTheLauncherWithThree)
 {
-    const std::string setup = drive_setup();
-    ASSERT_FALSE(setup.empty()) << "no drive set-up block in " README_FILE;
+    const std::string drives = block_after("drive set-up"), record = block_after("install record by hand");
+    ASSERT_FALSE(drives.empty()) << "no drive set-up block in " README_FILE;
+    ASSERT_FALSE(record.empty()) << "no block of the install record by hand in " README_FILE;
+    const std::string setup = drives + record;
     struct Case {
         const char* name;
         const char* shell;
@@ -90,12 +95,15 @@ TEST_F(ReadmeDriveSetup, TheRecordItWritesEndsTheLauncherWithThree)
         });
         EXPECT_EQ(result.status, 3) << result.err;
         EXPECT_EQ(result.out, title_line + "C:\n");
-        std::ifstream state(home / ".brumvel/dos-state");
+        const fs::path prefix = home / ".local/share/brumvel";
+        std::ifstream state(prefix / "dos-state");
         std::string first;
         std::getline(state, first);
-        EXPECT_EQ(first, fs::canonical(home / "dos/GAMES/BRUMVEL").string());
-        // Run again, ln -sfn replaced the entry instead of linking inside it.
-        EXPECT_FALSE(fs::exists(fs::symlink_status(home / "dos/dos")));
+        EXPECT_EQ(first, fs::canonical(prefix / "drive_c/GAMES/BRUMVEL").string());
+        // The layout that brumvel-play makes; run again, ln -sfn replaced
+        // the entry instead of linking inside it.
+        EXPECT_EQ(fs::read_symlink(prefix / "dosdevices/c:"), "../drive_c");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(prefix / "drive_c/drive_c")));
         if (c.wine) {
             EXPECT_EQ(fs::read_symlink(home / ".wine/dosdevices/c:"), "../drive_c");
             EXPECT_EQ(fs::read_symlink(home / ".wine/dosdevices/z:"), "/");
