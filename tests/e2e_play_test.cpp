@@ -484,7 +484,8 @@ TEST_F(PlayCommand, DosboxSettingsInTheirOrder)
 // (CDSETUP.COM installs only then, and says from which letter): from a
 // distribution that the settings call a CD, and from a CD image, it
 // installs; from a plain directory it refuses, and the command says so and
-// comes back to the menu.
+// comes back to the menu. The CD has no settings of its own: the user's
+// file names its commands, in the CD's section.
 TEST_F(PlayCommand, ACdromDriveForTheInstaller)
 {
     if (!use_real_dosbox()) {
@@ -505,7 +506,9 @@ TEST_F(PlayCommand, ACdromDriveForTheInstaller)
             fs::remove(distribution / "CDSETUP.COM");  // on the image alone
         }
         fs::remove(drive_c / "CDROM.TXT");
-        use_settings("install = CDSETUP.COM\ngame = GAME.COM\ncdrom = " + c.cdrom + "\n");
+        fs::remove(distribution / "brumvel-play.conf");
+        use_user_settings("install = NOTHERE.COM\n[" + distribution.string() + "]\n"
+                          "install = CDSETUP.COM\ngame = GAME.COM\ncdrom = " + c.cdrom + "\n");
         EXPECT_EQ(install_and_come_back(!c.installed), 0);
         EXPECT_EQ(fs::exists(drive_c / "CDROM.TXT") ? read(drive_c / "CDROM.TXT") : "", c.installed ? "D" : "");
         EXPECT_EQ(own_lines().find("brumvel-play: the installer ended with errorlevel 2") != std::string::npos,
