@@ -16,6 +16,18 @@ namespace {
 
 constexpr long long TAIL_BYTES = 16 * 1024;  // more than the lines a message shows
 
+// The descriptor moved above the standard streams' numbers, which a parent
+// may have left closed: the children's output is put onto those.
+int above_standard_streams(int fd)
+{
+    if (fd < 0 || fd > STDERR_FILENO) {
+        return fd;
+    }
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    return moved;
+}
+
 } // namespace
 
 DosboxLog::~DosboxLog()
@@ -36,7 +48,8 @@ bool DosboxLog::open(std::string& error)
         return false;
     }
     path_ = directory + "/dosbox.log";
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_NOCTTY | O_CLOEXEC, 0666);
+    fd_ = above_standard_streams(
+        ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_NOCTTY | O_CLOEXEC, 0666));
     if (fd_ < 0) {
         error = "cannot write DOSBox's log " + shown(path_) + ": " + std::strerror(errno);
         return false;
@@ -93,7 +106,7 @@ ChildOutput::~ChildOutput()
 
 int ChildOutput::discarded()
 {
-    static int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    static int fd = above_standard_streams(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     return fd;
 }
 
