@@ -75,6 +75,7 @@ struct Play {
     PlayPrefix prefix;
     DosboxKeys dosbox_keys;
     std::optional<DosboxLog> log;  // DOSBox's, once a run has opened it
+    bool without_log = false;      // it could not be, and the user was told
 };
 
 std::string find_launcher()
@@ -145,11 +146,12 @@ Step in_wine(const Play& play, const std::string& command, const std::string& di
 Step in_dosbox(Play& play, const DosboxRun& run, const std::string& role)
 {
     std::string error;
-    if (!play.log) {
+    if (!play.log && !play.without_log) {
         play.log.emplace();
         if (!play.log->open(error)) {
             say(error + ": DOSBox's messages go to the terminal");
             play.log.reset();
+            play.without_log = true;
         }
     }
     DosboxEnd end;

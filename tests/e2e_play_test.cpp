@@ -197,20 +197,6 @@ protected:
 
 const char* const NO_DOSBOX = "dosbox is not installed (Debian package dosbox)";
 
-// Whether a DOSBox runs in a private directory below tmp, its working
-// directory.
-bool dosbox_runs_in(const fs::path& tmp)
-{
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
-        if (read(entry.path() / "comm") == "dosbox\n" &&
-            fs::read_symlink(entry.path() / "cwd", ignored).string().starts_with(tmp.string() + "/")) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The whole cycle, with drive C's host directory named in ways that no
 // word splitting or quoting may touch.
 class PlayCycle : public PlayCommand, public ::testing::WithParamInterface<const char*> {};
@@ -410,23 +396,28 @@ TEST_F(PlayCommand, AGameDirectoryDosboxCannotReachIsNamed)
 }
 
 // A signal that ends the play command while DOSBox runs ends DOSBox first,
-// and the private directory goes with it (TearDown looks).
+// and the private directory goes with it (TearDown looks). The signal
+// comes once the demo's game is running (it has written PLAYED.TXT and
+// shows its screen for five seconds), past DOSBox's start.
 TEST_F(PlayCommand, ASignalEndsDosboxAndLeavesNothingBehind)
 {
     if (!use_real_dosbox()) {
         GTEST_SKIP() << NO_DOSBOX;
     }
-    write(distribution / "brumvel-play.conf", "install = INSTALL.COM\ngame = PAUSE\n");  // waits for a key
     fs::create_directories(drive_c / "GAMES/BRUMVEL");
+    fs::copy_file(fs::path(DEMO_DIRECTORY) / "GAME.COM", drive_c / "GAMES/BRUMVEL/GAME.COM");
     install_by_hand("C:\\GAMES\\BRUMVEL");
     for (int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
+        fs::remove(drive_c / "PLAYED.TXT");
         PtyTerminal& t = start();
-        ASSERT_TRUE(t.wait_for([&](const PtyTerminal&) { return dosbox_runs_in(root / "tmp"); }, RUN_WAIT))
+        ASSERT_TRUE(t.wait_for([&](const PtyTerminal&) { return fs::exists(drive_c / "PLAYED.TXT"); }, RUN_WAIT))
             << t.screen_text();
         EXPECT_FALSE(fs::is_empty(root / "tmp"));
+        auto sent = std::chrono::steady_clock::now();
         t.kill(signal);
         EXPECT_EQ(t.wait_exit(RUN_WAIT), 128 + signal);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 4s) << "DOSBox ended only with the game";
     }
 }
 
