@@ -214,14 +214,8 @@ TEST(Streams, ClosedOrFullOutputChangesNoStatus)
         ASSERT_TRUE(session::wait_for_screen(terminal, session::steps[0], PtyTerminal::WAIT));
         terminal.send(c.keys);
         EXPECT_EQ(terminal.wait_exit(), c.status);
-        if (c.redirection.ends_with("&-")) {
-            // The terminal console's own descriptor takes the number of the
-            // closed stream, and what the launcher writes to that stream
-            // shows: the screen is not what either stream alone leaves.
-            EXPECT_TRUE(session::terminal_given_back(terminal));
-            continue;
-        }
-        // Only what went to the terminal shows on it.
+        // Only what went to the terminal shows on it: nothing of a stream
+        // that was closed or redirected.
         bool error_redirected = c.redirection.starts_with("2>");
         std::string written = error_redirected ? title_line : "";
         if (c.status == 7 && !error_redirected) {
