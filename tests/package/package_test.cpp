@@ -207,9 +207,7 @@ TEST(Package, TheProgramsAreHardenedAndStripped)
 
 // Every tag that lintian has, overrides shown: no error, no warning, no
 // override and no tag of hardening (but the checked calls that clang cannot
-// make, and the encoding of the demo's texts: DOS texts in code page 437,
-// which the launcher shows as such). The rest is judged by hand; the whole
-// verdict is in the output.
+// make). The rest is judged by hand; the whole verdict is in the output.
 TEST(Package, LintianFindsNothingToFix)
 {
     fs::path package = package_file();
@@ -221,8 +219,7 @@ TEST(Package, LintianFindsNothingToFix)
     std::istringstream lines(verdict);
     for (std::string line; std::getline(lines, line);) {
         bool excused = (line.starts_with("I: brumvel: hardening-no-fortify-functions [usr/bin/brumvel-play]") &&
-                        !fortified("brumvel-play")) ||
-                       line.starts_with("W: brumvel: national-encoding [usr/share/brumvel/demo/");
+                        !fortified("brumvel-play"));
         EXPECT_FALSE(std::regex_search(line, std::regex("^[EWO]: |hardening")) && !excused) << line;
     }
 }
