@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "host_files.h"
+#include "install_record.h"
 #include "pty_session.h"
 #include "pty_terminal.h"
 #include "scratch_directory.h"
@@ -130,12 +131,7 @@ protected:
         }
     }
 
-    void install_by_hand(const std::string& record)
-    {
-        std::string bytes = record;
-        bytes.resize(67, '\0');
-        write(drive_c / "BRUMVEL.DIR", bytes);
-    }
+    void install_by_hand(const std::string& directory) { write(drive_c / "BRUMVEL.DIR", install_record(directory)); }
 
     void use_settings(const std::string& text) { write(distribution / "brumvel-play.conf", text); }
     void use_user_settings(const std::string& text) { write(root / "config/brumvel/brumvel-play.conf", text); }
@@ -240,9 +236,7 @@ TEST_P(PlayCycle, InstallsThenPlaysAndNextTimeGoesStraightIntoTheGame)
         EXPECT_NE(log().find(line), std::string::npos) << line << " not in\n" << log();
     }
     EXPECT_EQ(read(drive_c / "GAMES/BRUMVEL/GAME.COM"), read(distribution / "GAME.COM"));
-    std::string record = "C:\\GAMES\\BRUMVEL";
-    record.resize(67, '\0');
-    EXPECT_EQ(read(drive_c / "BRUMVEL.DIR"), record);
+    EXPECT_EQ(read(drive_c / "BRUMVEL.DIR"), install_record("C:\\GAMES\\BRUMVEL"));
     EXPECT_EQ(played(), installed_marker);
 
     fs::remove(drive_c / "PLAYED.TXT");

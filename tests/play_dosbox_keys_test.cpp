@@ -8,6 +8,7 @@
 #include "dosbox_keys.h"
 #include "host_files.h"
 #include "process.h"
+#include "scoped_variable.h"
 
 namespace {
 
@@ -49,10 +50,10 @@ protected:
     void SetUp() override
     {
         fs::create_directories(path("home"));
-        setenv("HOME", path("home").c_str(), 1);
-        setenv("XDG_CACHE_HOME", path("cache").c_str(), 1);
-        setenv("TMPDIR", path("").c_str(), 1);
-        setenv("RUNS", path("runs").c_str(), 1);
+        home.set(path("home"));
+        cache.set(path("cache"));
+        tmpdir.set(path(""));
+        runs_file.set(path("runs"));
         write_program("[sdl]\nfullscreen=false\n[cpu]\ncycles=auto\n");
     }
 
@@ -65,6 +66,8 @@ protected:
                                         "echo \"$HOME/.dosbox/dosbox-9.9.conf\"\n");
         fs::permissions(path("dosbox"), fs::perms::owner_all);
     }
+
+    ScopedVariable home{"HOME"}, cache{"XDG_CACHE_HOME"}, tmpdir{"TMPDIR"}, runs_file{"RUNS"};
 
     int runs() const { return fs::exists(path("runs")) ? static_cast<int>(read_host_file(path("runs")).size() / 11) : 0; }
 };
@@ -91,7 +94,7 @@ TEST_F(PlayDosboxKeysLearnt, AskedOnceAndAgainWhenTheExecutableChanges)
     EXPECT_TRUE(cached.knows("cpu", "core"));
 
     // Without a cache it is asked every time.
-    setenv("XDG_CACHE_HOME", path("runs/not a directory").c_str(), 1);
+    cache.set(path("runs/not a directory"));
     for (int run = 3; run <= 4; ++run) {
         ASSERT_TRUE(learn_dosbox_keys(path("dosbox"), cached, error)) << error;
         EXPECT_EQ(runs(), run);
@@ -117,7 +120,7 @@ TEST_F(PlayDosboxKeysLearnt, TheUsersConfigurationIsTheOneDosboxWouldRead)
     EXPECT_EQ(user_dosbox_configuration(keys), "");
     write_host_file(path("home/.dosbox/dosbox-9.9.conf"), "[cpu]\n");
     EXPECT_EQ(user_dosbox_configuration(keys), path("home/.dosbox/dosbox-9.9.conf"));
-    unsetenv("HOME");
+    home.set(nullptr);
     EXPECT_EQ(user_dosbox_configuration(keys), "");
 }
 

@@ -10,6 +10,7 @@
 #include "drives.h"
 #include "private_directory.h"
 #include "host_files.h"
+#include "scoped_variable.h"
 
 namespace {
 
@@ -138,13 +139,10 @@ TEST(PlayDosbox, PrivateDirectoriesInAnAbsoluteTmpdir)
         {nullptr, "/tmp"},    {"", "/tmp"},     {"/var/tmp", "/var/tmp"}, {"/a b/\"c\" $d", "/a b/\"c\" $d"},
         {"relative", "/tmp"}, {"./x", "/tmp"},  {"/caf\xC3\xA9", "/caf\xC3\xA9"},
     };
+    ScopedVariable tmpdir("TMPDIR");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tmpdir == nullptr ? "unset" : c.tmpdir);
-        if (c.tmpdir == nullptr) {
-            unsetenv("TMPDIR");
-        } else {
-            setenv("TMPDIR", c.tmpdir, 1);
-        }
+        tmpdir.set(c.tmpdir);
         EXPECT_EQ(private_directory_base(), c.base);
     }
 }
@@ -154,22 +152,21 @@ TEST(PlayDosbox, PrivateDirectoriesInAnAbsoluteTmpdir)
 TEST_F(PlayDrives, ThePrefixToPlayOn)
 {
     fs::create_directories(path("home"));
-    setenv("HOME", path("home").c_str(), 1);
-    unsetenv("WINEPREFIX");
-    unsetenv("XDG_DATA_HOME");
+    ScopedVariable home("HOME", path("home").c_str()), wineprefix("WINEPREFIX", nullptr),
+        data("XDG_DATA_HOME", nullptr);
     PlayPrefix prefix;
     std::string error;
 
-    setenv("WINEPREFIX", "relative/prefix", 1);  // given, though it does not exist yet
+    wineprefix.set("relative/prefix");  // given, though it does not exist yet
     ASSERT_TRUE(choose_prefix(path("here"), prefix, error)) << error;
     EXPECT_EQ(prefix.path, path("here/relative/prefix"));
     EXPECT_TRUE(prefix.given);
     EXPECT_FALSE(prefix.made);
-    unsetenv("WINEPREFIX");
+    wineprefix.set(nullptr);
 
     // Neither WINEPREFIX nor ~/.wine: the play command's own, in the data
     // directory, a relative XDG_DATA_HOME being no directory.
-    setenv("XDG_DATA_HOME", "relative/data", 1);
+    data.set("relative/data");
     prefix = {};
     ASSERT_TRUE(choose_prefix(path("here"), prefix, error)) << error;
     const std::string own = path("home/.local/share/brumvel");
@@ -190,7 +187,7 @@ TEST_F(PlayDrives, ThePrefixToPlayOn)
     EXPECT_FALSE(prefix.made);
     EXPECT_FALSE(fs::exists(own + "/dosdevices/c:"));
 
-    setenv("XDG_DATA_HOME", path("data").c_str(), 1);
+    data.set(path("data"));
     prefix = {};
     ASSERT_TRUE(choose_prefix(path("here"), prefix, error)) << error;
     EXPECT_EQ(prefix.path, path("data/brumvel"));
@@ -205,13 +202,13 @@ TEST_F(PlayDrives, ThePrefixToPlayOn)
 
     fs::remove(path("home/.wine"));
     write_host_file(path("file"), "");
-    setenv("XDG_DATA_HOME", path("file/data").c_str(), 1);
+    data.set(path("file/data"));
     EXPECT_FALSE(choose_prefix(path("here"), prefix, error));
     EXPECT_NE(error.find("cannot make the drive table " + path("file/data/brumvel") + ": "), std::string::npos)
         << error;
 
-    unsetenv("HOME");
-    unsetenv("XDG_DATA_HOME");
+    home.set(nullptr);
+    data.set(nullptr);
     prefix = {};
     ASSERT_TRUE(choose_prefix(path("here"), prefix, error)) << error;
     EXPECT_EQ(prefix.path, "");
