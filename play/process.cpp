@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "ending_signals.h"
@@ -168,9 +169,32 @@ void take_signals()
 
 int pending_signal() { return pending; }
 
+namespace {
+
+// The terminal's modes while a child runs: one that dies by a signal it
+// cannot catch (the KILL after the grace) cannot put back what it set, so
+// we do, as a shell does for its jobs.
+class TerminalModes {
+public:
+    TerminalModes() : saved_(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &modes_) == 0) {}
+    void put_back() const
+    {
+        if (saved_) {
+            tcsetattr(STDIN_FILENO, TCSADRAIN, &modes_);
+        }
+    }
+
+private:
+    struct termios modes_ {};
+    bool saved_;
+};
+
+} // namespace
+
 Outcome run_program(const std::vector<std::string>& argv, const std::string& directory,
                     const std::vector<std::string>& settings)
 {
+    TerminalModes modes;
     std::vector<std::string> arguments = argv;
     std::vector<std::string> environment = environment_with(settings);
     std::vector<char*> argument_list = pointers(arguments);
@@ -218,6 +242,7 @@ Outcome run_program(const std::vector<std::string>& argv, const std::string& dir
         sigprocmask(SIG_SETMASK, &before, nullptr);
         if (WIFSIGNALED(wstatus)) {
             outcome.signal = WTERMSIG(wstatus);
+            modes.put_back();
         } else {
             outcome.status = WEXITSTATUS(wstatus);
         }

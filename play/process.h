@@ -10,7 +10,9 @@
 // child, again and again until the child ends, and acted on once it has,
 // so that nothing the play command made outlives it. A child that has not
 // ended KILL_GRACE after the first is killed (SIGKILL): a DOSBox
-// deadlocked in its own SIGTERM handler never ends otherwise.
+// deadlocked in its own SIGTERM handler never ends otherwise. After a
+// child that a signal ended, the terminal's modes are put back as they
+// were when it started.
 //
 // Children get every signal as the play command found it when it started,
 // SIGPIPE included, but for what a parent may leave by mistake: SIGCHLD

@@ -647,6 +647,17 @@ TEST_F(PlayCommand, FindsTheLauncherBesideItself)
     EXPECT_EQ(t.row_text(0), "launcher beside");
 }
 
+// A launcher killed while the terminal is in its modes cannot put them back:
+// the play command does.
+TEST_F(PlayCommand, ALauncherKilledGetsTheTerminalsModesBack)
+{
+    write_program(root / "bin/brumvel", "#!/bin/sh\nstty raw -echo -icanon\nkill -KILL $$\n");
+    extra_environment = {"BRUMVEL_LAUNCHER=" + (root / "bin/brumvel").string()};
+    PtyTerminal& t = start();
+    EXPECT_EQ(t.wait_exit(), 128 + SIGKILL);
+    EXPECT_TRUE(t.modes_as_found());
+}
+
 // The Wine route, with a stand-in for wine that writes down where it ran,
 // with which prefix and which words, and plays the installer's part.
 TEST_F(PlayCommand, WineRunsTheCommandsOnTheLaunchersPrefix)
