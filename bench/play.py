@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """The play command's goal: from the key (I, P, or a start with the game
-installed) to the DOS program running, against DOSBox's own start-up.
+installed) to the DOS program running, within 5 % of DOSBox's own start.
 
-Runs DOSBox headless on the demo's DOS programs, in one run: a bare
-`dosbox -c exit` (start to end), a bare DOSBox that mounts drive C and runs
-the game (start to the game running), and brumvel-play in a pseudo-terminal
-(the key, or its start, to the installer or the game running). A DOS
-program is running once the first file it makes exists. Prints the medians
-and the goal met or missed.
+Runs DOSBox headless on the tests' distribution (the demo's programs, the
+game without its wait), in one run: a bare `dosbox -c exit` (start to end),
+a bare DOSBox that mounts drive C and runs the game (start to the game
+running), and brumvel-play in a pseudo-terminal (the key, or its start, to
+the installer or the game running). A DOS program is running once the first
+file it makes exists. The settings hold a DOSBox setting, so that every
+start checks it against what DOSBox knows; the start to the menu is
+measured with that knowledge cached and with DOSBox asked each time. Prints
+the medians and the goal met or missed.
 
     bench/play.py            # builds into build-bench, then measures
     bench/play.py --runs 3   # fewer runs
@@ -24,13 +27,13 @@ import time
 
 import e2e
 
-GOAL_MARGIN = 0.050  # seconds over DOSBox's own start-up
+GOAL_RATIO = 1.05  # of a bare DOSBox's start to the same program running
 
 
 def build(directory):
-    subprocess.run(["cmake", "-S", e2e.ROOT, "-B", directory, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DBRUMVEL_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", directory, "--target", "brumvel", "brumvel-play", "demo"],
+    subprocess.run(["cmake", "-S", e2e.ROOT, "-B", directory, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", directory, "--target", "brumvel", "brumvel-play", "test_dos_programs"],
                    check=True, stdout=subprocess.DEVNULL)
 
 
@@ -48,8 +51,9 @@ def wait_for(path, session=None, timeout=30.0):
 
 
 class Scratch:
-    """A prefix whose drive C is drive_c, a home that DOSBox may write, the
-    demo's distribution directory."""
+    """A prefix whose drive C is drive_c, a home that DOSBox may write (its
+    own configuration, which brumvel-play then gives it too), the tests'
+    distribution directory with a DOSBox setting."""
 
     def __init__(self, build_dir):
         self.root = tempfile.mkdtemp(prefix="brumvel-play-bench-")
@@ -59,7 +63,9 @@ class Scratch:
         os.makedirs(self.drive_c)
         os.symlink(self.drive_c, os.path.join(self.root, "prefix", "dosdevices", "c:"))
         self.distribution = os.path.join(self.root, "dist")
-        shutil.copytree(os.path.join(build_dir, "demo", "distribution"), self.distribution)
+        shutil.copytree(os.path.join(build_dir, "tests", "dos", "distribution"), self.distribution)
+        with open(os.path.join(self.distribution, "brumvel-play.conf"), "a") as settings:
+            settings.write("dosbox.cpu.core = auto\n")
         self.env = dict(e2e.ENV, HOME=os.path.join(self.root, "home"), WINEPREFIX=os.path.join(self.root, "prefix"),
                         SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
                         BRUMVEL_LAUNCHER=os.path.join(build_dir, "launcher", "brumvel"))
@@ -117,6 +123,18 @@ def play(program, scratch, key, first_file):
     return running - start
 
 
+def menu(program, scratch, cached):
+    """From the start of brumvel-play to its menu, what DOSBox knows
+    cached or asked of it."""
+    if not cached:
+        shutil.rmtree(os.path.join(scratch.env["HOME"], ".cache"), ignore_errors=True)
+    session = e2e.Session([program], scratch.distribution, scratch.env)
+    shown = session.until(e2e.MENU_MARK)
+    session.send(b"E")
+    session.finish()
+    return shown - session.start
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=11)
@@ -134,6 +152,8 @@ def main():
         # Each with whether the goal holds it: one DOSBox start each, but
         # the whole cycle, which starts DOSBox twice.
         measures = [
+            ("brumvel-play, start to the menu, DOSBox's keys cached", lambda: menu(program, scratch, True), False),
+            ("brumvel-play, start to the menu, DOSBox asked", lambda: menu(program, scratch, False), False),
             ("bare dosbox -c exit, start to end", lambda: bare_exit(dosbox, scratch), False),
             ("bare dosbox, start to the game running", lambda: bare_game(dosbox, scratch), False),
             ("brumvel-play, I to the installer running", lambda: play(program, scratch, b"I", "GAMES"), True),
@@ -154,14 +174,14 @@ def main():
     print(f"medians of {args.runs} runs, DOSBox headless; {e2e.platform_line()}")
     for title, value in medians.items():
         print(f"  {title:52} {value * 1000:8.1f} ms")
-    limit = medians[measures[0][0]] + GOAL_MARGIN
+    limit = medians["bare dosbox, start to the game running"] * GOAL_RATIO
     met = True
     for title, _, goal in measures:
         if goal:
             ok = medians[title] <= limit
             met = met and ok
             print(f"  {'met   ' if ok else 'MISSED'} {title}: {medians[title] * 1000:.1f} ms, "
-                  f"goal {limit * 1000:.1f} ms (bare dosbox -c exit + {GOAL_MARGIN * 1000:.0f} ms)")
+                  f"goal {limit * 1000:.1f} ms (a bare DOSBox's start to the game running, + 5 %)")
     return 0 if met else 1
 
 

@@ -1,8 +1,18 @@
 ; The demo game: writes C:\PLAYED.TXT, which holds the directory it was
-; started in and its command tail, each on a line of its own, and says the
-; same on the screen.
+; started in and its command tail, each on a line of its own, then shows a
+; screen of its own with the same until a key is pressed or WAIT_TICKS
+; timer ticks (18.2 a second) have gone by, so that its window is seen.
         cpu     8086
         org     100h
+
+%ifndef WAIT_TICKS
+%define WAIT_TICKS 91                   ; five seconds
+%endif
+
+SCREEN_SEGMENT  equ     0B800h
+COLOUR          equ     1Fh             ; bright white on blue
+BIOS_DATA       equ     40h
+TIMER_TICKS     equ     6Ch             ; in the BIOS data area
 
 start:
         cld
@@ -22,12 +32,14 @@ find_end:
         test    al, al
         jnz     find_end
         lea     di, [si - 1]
+        mov     [directory_end], di
         mov     ax, 0A0Dh
         stosw
 
         mov     si, 81h                 ; the command tail, as typed
         mov     cl, [80h]
         xor     ch, ch
+        mov     [tail_length], cx
         rep     movsb
         mov     ax, 0A0Dh
         stosw
@@ -48,15 +60,10 @@ find_end:
         mov     ah, 3Eh
         int     21h
 
-        mov     dx, running             ; and on the screen
-        mov     ah, 09h
-        int     21h
-        mov     cx, [text_end]
-        sub     cx, text
-        mov     dx, text
-        mov     bx, 1
-        mov     ah, 40h
-        int     21h
+        call    show_screen
+        call    wait_for_key_or_time
+        mov     ax, 0003h               ; the DOS prompt comes back on a clear screen
+        int     10h
         mov     ax, 4C00h
         int     21h
 
@@ -65,10 +72,89 @@ fail:
         mov     al, 1
         jmp     say_and_exit
 
+; The game's screen: blue, with the title, where it runs and with what.
+show_screen:
+        mov     ax, 0003h               ; 80x25 colour text, cleared
+        int     10h
+        mov     ah, 01h                 ; no cursor
+        mov     cx, 2000h
+        int     10h
+        mov     ax, SCREEN_SEGMENT
+        mov     es, ax
+        xor     di, di
+        mov     ax, COLOUR << 8 | ' '
+        mov     cx, 80 * 25
+        rep     stosw
+
+        mov     si, title
+        mov     di, (6 * 80 + 30) * 2
+        call    put_text
+        mov     si, running
+        mov     di, (9 * 80 + 10) * 2
+        call    put_text
+        mov     si, text                ; the directory
+        mov     cx, [directory_end]
+        sub     cx, si
+        mov     di, (11 * 80 + 14) * 2
+        call    put_bytes
+        mov     si, arguments
+        mov     di, (13 * 80 + 10) * 2
+        call    put_text
+        mov     si, 81h                 ; the command tail, blank first
+        mov     cx, [tail_length]
+        mov     di, (15 * 80 + 13) * 2
+        call    put_bytes
+        mov     si, leaving
+        mov     di, (19 * 80 + 10) * 2
+        call    put_text
+        push    ds
+        pop     es
+        ret
+
+; Puts the NUL-ended text at SI, or the CX bytes at SI, into the screen at
+; ES:DI, at most to the end of the row.
+put_text:
+        mov     cx, 80
+put_bytes:
+        jcxz    put_done
+        lodsb
+        test    al, al
+        jz      put_done
+        mov     ah, COLOUR
+        stosw
+        loop    put_bytes
+put_done:
+        ret
+
+; Returns once a key was pressed (and takes it) or WAIT_TICKS have passed.
+wait_for_key_or_time:
+        mov     ax, BIOS_DATA
+        mov     es, ax
+        mov     bx, [es:TIMER_TICKS]
+wait_more:
+        mov     ax, [es:TIMER_TICKS]
+        sub     ax, bx
+        cmp     ax, WAIT_TICKS
+        jae     waited
+        mov     ah, 01h                 ; a key waiting?
+        int     16h
+        jz      wait_more
+        xor     ah, ah
+        int     16h
+waited:
+        push    ds
+        pop     es
+        ret
+
 %include "dos.inc"
 
 marker          db      'C:\PLAYED.TXT', 0
-running         db      'Brumvel is running. Its directory and arguments:', 13, 10, '$'
+title           db      'B R U M V E L', 0
+running         db      'The demo game is running, started in', 0
+arguments       db      'with the arguments', 0
+leaving         db      'Press a key to go back, or wait five seconds.', 0
 failed          db      'Cannot write C:\PLAYED.TXT.', 13, 10, '$'
+directory_end   dw      0
+tail_length     dw      0
 text_end        dw      0
 text:

@@ -17,9 +17,12 @@ BRUMVEL_GAME=${BRUMVEL_GAME:-"echo brumvel.sh: set BRUMVEL_GAME to the game's co
 
 # The DOS drive table's prefix, found as the launcher finds it: $WINEPREFIX
 # when set and not empty, else ~/.wine when HOME is set and not empty (with
-# neither there are no drives, and never status 3). Beside the table, the
-# drive state that the launcher leaves: its first line is the directory it
-# made current.
+# neither there are no drives, and never status 3). It is laid out as Wine
+# lays out its own: drive C is drive_c, and dosdevices/c: a link to it
+# (../drive_c). brumvel-play(1) makes one on its first run when the user has
+# none, ~/.local/share/brumvel: to play on it here too, export WINEPREFIX
+# with that path. Beside the table, the drive state that the launcher
+# leaves: its first line is the directory it made current.
 dos_state=${WINEPREFIX:-${HOME:+$HOME/.wine}}/dos-state
 
 while :; do

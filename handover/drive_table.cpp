@@ -70,9 +70,12 @@ std::string drive_table_letters(const std::string& prefix)
         throw std::bad_alloc();
     }
     if (table != nullptr) {
+        // Wine names its entries in lower case only, and so does every look-up
+        // here: "C:" beside them is no drive.
         while (const dirent* entry = readdir(table)) {
-            if (is_drive_letter(entry->d_name[0]) && entry->d_name[1] == ':' && entry->d_name[2] == '\0') {
-                present[ascii_upper(entry->d_name[0]) - 'A'] = true;
+            char letter = entry->d_name[0];
+            if (letter >= 'a' && letter <= 'z' && entry->d_name[1] == ':' && entry->d_name[2] == '\0') {
+                present[letter - 'a'] = true;
             }
         }
         closedir(table);

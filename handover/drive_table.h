@@ -38,7 +38,8 @@ inline char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char
 std::string drive_table_entry(const std::string& prefix, char letter);
 
 // The letters, in upper case and in order, that the prefix's table has an
-// entry for, whether or not the entry leads anywhere.
+// entry for ("dosdevices/c:", in lower case as Wine names them), whether or
+// not the entry leads anywhere.
 std::string drive_table_letters(const std::string& prefix);
 
 struct Drive {

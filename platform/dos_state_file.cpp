@@ -5,7 +5,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dos_files.h"
@@ -72,6 +76,48 @@ bool sync_directory(const std::string& path)
     return synced;
 }
 
+// A temporary file is held by its writer from its making to its renaming,
+// milliseconds; one that was last written this long before ours was left
+// by a writer that SIGKILL ended, which no handler can tidy up after. A
+// writer stopped that long and then removed fails at its rename, with its
+// cause, rather than hand over a state that is not on the disk.
+constexpr time_t STALE_SECONDS = 60;
+
+// Whether entry is a temporary file of the state file name as mkstemp
+// makes it: the name, a dot, and six letters or digits.
+bool is_temporary_of(const char* entry, const char* name)
+{
+    std::size_t length = std::strlen(name);
+    if (std::strncmp(entry, name, length) != 0 || entry[length] != '.' || std::strlen(entry) != length + 7) {
+        return false;
+    }
+    return std::all_of(entry + length + 1, entry + length + 7,
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
+// Removes the stale temporary files of the state file beside it: regular
+// files only, never followed through a link, and none that a writer may
+// still hold. Nothing here fails the hand-over: a file that cannot be
+// removed stays for the next one.
+void remove_stale_temporaries(const std::string& directory, const std::string& name, time_t written)
+{
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    const char* base = std::strrchr(name.c_str(), '/');
+    base = base == nullptr ? name.c_str() : base + 1;
+    while (const dirent* entry = readdir(listing)) {
+        struct stat status;
+        if (is_temporary_of(entry->d_name, base) &&
+            fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+            status.st_mtim.tv_sec <= written - STALE_SECONDS) {
+            unlinkat(dirfd(listing), entry->d_name, 0);
+        }
+    }
+    closedir(listing);
+}
+
 // The temporary file: made, written in full and synced, then renamed into
 // place, so that a reader never sees half of it and the script never reads
 // a state that is not on the disk. False, with the cause in dos_failure(), when
@@ -94,7 +140,8 @@ bool write_state_file(const std::string& directory, const std::string& name, con
             temporary[0] = '\0';
         }
     }
-    bool kept = fd >= 0 && write_whole(fd, text) && fsync(fd) == 0;
+    struct stat written;
+    bool kept = fd >= 0 && write_whole(fd, text) && fsync(fd) == 0 && fstat(fd, &written) == 0;
     kept = fd >= 0 && ::close(fd) == 0 && kept;
     if (fd >= 0) {
         SignalsHeld held;
@@ -108,6 +155,7 @@ bool write_state_file(const std::string& directory, const std::string& name, con
         set_failure("Writing <%s>", name);
         return false;
     }
+    remove_stale_temporaries(directory, name, written.st_mtim.tv_sec);
     return true;
 }
 

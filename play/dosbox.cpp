@@ -2,101 +2,205 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "errorlevel.h"
+#include "private_directory.h"
+#include "text.h"
 
 namespace play {
 
 namespace {
 
-std::string link_name(const std::string& directory, char letter)
+// Names in the private directory, DOSBox's working directory.
+constexpr const char* CONFIGURATION = "dosbox.conf";
+constexpr const char* IMAGE = "cd.iso";
+constexpr const char* USER_DIRECTORY = "user";
+constexpr const char* OWN_DRIVE = "run";
+// On our drive.
+constexpr const char* BATCH = "RUN.BAT";
+constexpr const char* ERRORLEVEL_PROGRAM = "ERRORLVL.COM";
+constexpr const char* ERRORLEVEL_FILE = "ERRORLVL.TXT";
+
+std::string letter_name(char letter) { return std::string(1, static_cast<char>(letter - 'A' + 'a')); }
+
+std::string mount_line(const Mount& mount)
 {
-    return directory + "/" + static_cast<char>(letter - 'A' + 'a');
+    std::string drive(1, mount.letter);
+    switch (mount.kind) {
+    case Mount::Kind::cdrom: return "mount " + drive + " " + letter_name(mount.letter) + " -t cdrom";
+    case Mount::Kind::image: return "imgmount " + drive + " " + IMAGE + " -t iso";
+    case Mount::Kind::directory: break;
+    }
+    return "mount " + drive + " " + letter_name(mount.letter);
 }
 
-// Removed with all in it, whatever DOSBox left there; links are removed,
-// never followed.
-class PrivateDirectory {
-public:
-    explicit PrivateDirectory(const std::string& base)
-    {
-        std::string name = base + "/brumvel-play-XXXXXX";
-        if (mkdtemp(name.data()) != nullptr) {
-            path = name;
+bool write_file(const std::string& path, std::string_view bytes, std::string& error)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (fd >= 0 && close(fd) != 0) {
+        written = false;
+    }
+    if (!written) {
+        error = "cannot write " + shown(path) + ": " + std::strerror(errno);
+    }
+    return written;
+}
+
+bool make_link(const std::string& target, const std::string& link, std::string& error)
+{
+    if (symlink(target.c_str(), link.c_str()) != 0) {
+        error = "cannot make a link in " + shown(link.substr(0, link.rfind('/'))) + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// What the errorlevel program wrote after the command, and DOSBox's own
+// failure from its output.
+void learn_end(const std::string& directory, const std::string& output, DosboxEnd& end)
+{
+    char bytes[3];
+    int fd = open((directory + "/" + OWN_DRIVE + "/" + ERRORLEVEL_FILE).c_str(), O_RDONLY | O_CLOEXEC);
+    ssize_t count = fd >= 0 ? read(fd, bytes, sizeof bytes) : -1;
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (count == 2 && static_cast<unsigned char>(bytes[1]) == RETURN_MODE_EXITED) {
+        end.command = DosboxEnd::Command::ended;
+        end.errorlevel = static_cast<unsigned char>(bytes[0]);
+    } else if (count == 2 && static_cast<unsigned char>(bytes[1]) == RETURN_MODE_RESIDENT) {
+        end.command = DosboxEnd::Command::not_run;
+    }
+    constexpr std::string_view FAILURE = "Exit to error:";
+    for (const std::string& line : lines_of(output)) {
+        if (line.starts_with(FAILURE)) {
+            end.exit_error = shown(trimmed(std::string_view(line).substr(FAILURE.size())));
         }
     }
-    ~PrivateDirectory()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    PrivateDirectory(const PrivateDirectory&) = delete;
-    PrivateDirectory& operator=(const PrivateDirectory&) = delete;
-
-    std::string path;  // empty when it could not be made
-};
+}
 
 } // namespace
 
-std::string dosbox_configuration(const DosboxRun& run, const std::string& directory)
+char own_letter(const std::vector<Mount>& mounts)
 {
-    std::string text = "# DOSBox's configuration for one run of brumvel-play, removed after it.\n"
-                       "[sdl]\n"
-                       "mapperfile=" + directory + "/mapper.map\n"
-                       "[mixer]\n"
-                       "nosound=" + (run.sound ? "false" : "true") + "\n"
-                       "[autoexec]\n"
-                       "@echo off\n";
-    for (const Drive& drive : run.mounts) {
-        text += "mount " + std::string(1, drive.letter) + " " + link_name(directory, drive.letter) + " > NUL\n";
+    for (char letter = 'Y'; letter >= 'A'; --letter) {
+        if (std::none_of(mounts.begin(), mounts.end(), [&](const Mount& mount) { return mount.letter == letter; })) {
+            return letter;
+        }
     }
-    text += std::string(1, run.current.letter) + ":\n";
-    if (!run.current.below.empty()) {
-        text += "cd " + dos_directory(run.current) + "\n";
+    return 0;
+}
+
+std::string dosbox_configuration(const DosboxRun& run)
+{
+    std::string text = "# DOSBox's configuration for one run of brumvel-play, removed after it:\n"
+                       "# the game's settings, then the command's own.\n";
+    std::vector<std::string> sections;
+    for (const DosboxSetting& setting : run.settings) {
+        if (std::find(sections.begin(), sections.end(), setting.section) == sections.end()) {
+            sections.push_back(setting.section);
+        }
     }
-    // A batch file run without call would never come back to the exit.
-    text += "call " + run.command + "\n"
-            "exit\n";
+    for (const std::string& section : sections) {
+        text += "[" + section + "]\n";
+        for (const DosboxSetting& setting : run.settings) {
+            if (setting.section == section) {
+                text += setting.key + "=" + setting.value + "\n";
+            }
+        }
+    }
+    if (!run.sound) {
+        text += "[mixer]\nnosound=true\n";
+    }
     return text;
 }
 
-std::string private_directory_base()
+std::string start_up_batch(const DosboxRun& run, char own)
 {
-    const char* setting = std::getenv("TMPDIR");
-    std::string base = setting == nullptr ? "" : setting;
-    bool plain = !base.empty() && base[0] == '/' && std::all_of(base.begin(), base.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               std::strchr("/._+-", c) != nullptr;
-    });
-    return plain ? base : "/tmp";
+    std::string drive = std::string(1, own) + ":\\";
+    std::string text = "@echo off\r\n";
+    for (const Mount& mount : run.mounts) {
+        text += mount_line(mount) + " > NUL\r\n";
+    }
+    text += std::string(1, run.current.letter) + ":\r\n";
+    if (!run.current.below.empty()) {
+        text += "cd " + dos_directory(run.current) + "\r\n";
+    }
+    // A batch file run without call would never come back.
+    text += drive + ERRORLEVEL_PROGRAM + "\r\n"
+            "call " + run.command + "\r\n" +
+            drive + ERRORLEVEL_PROGRAM + " " + drive + ERRORLEVEL_FILE + "\r\n"
+            "exit\r\n";
+    return text;
 }
 
-bool run_dosbox(const std::string& program, const DosboxRun& run, Outcome& outcome, std::string& error)
+std::vector<std::string> dosbox_arguments(const DosboxRun& run, char own)
 {
-    std::string base = private_directory_base();
-    PrivateDirectory directory(base);
-    if (directory.path.empty()) {
-        error = "cannot make a private directory in " + base + ": " + std::strerror(errno);
+    std::vector<std::string> arguments;
+    if (!run.user_configuration.empty()) {
+        arguments = {"-conf", std::string(USER_DIRECTORY) + "/" +
+                                  run.user_configuration.substr(run.user_configuration.rfind('/') + 1)};
+    }
+    // Should the batch file not start, DOSBox ends rather than wait at its prompt.
+    std::string drive(1, own);
+    arguments.insert(arguments.end(), {"-conf", CONFIGURATION, "-noautoexec", "-c",
+                                       "@mount " + drive + " " + OWN_DRIVE + " > NUL", "-c",
+                                       "@" + drive + ":\\" + BATCH, "-c", "exit"});
+    return arguments;
+}
+
+bool run_dosbox(const std::string& program, const DosboxRun& run, DosboxLog* log, DosboxEnd& end,
+                std::string& error)
+{
+    char own = own_letter(run.mounts);
+    if (own == 0) {
+        error = "DOSBox has no drive letter left for brumvel-play's own drive: the run takes all of A: to Y:";
         return false;
     }
-    for (const Drive& drive : run.mounts) {
-        if (symlink(drive.root.c_str(), link_name(directory.path, drive.letter).c_str()) != 0) {
-            error = "cannot make a link in " + directory.path + ": " + std::strerror(errno);
+    PrivateDirectory directory;
+    if (!directory.error.empty()) {
+        error = directory.error;
+        return false;
+    }
+    const std::string& here = directory.path;
+    for (const Mount& mount : run.mounts) {
+        std::string name = mount.kind == Mount::Kind::image ? IMAGE : letter_name(mount.letter);
+        if (!make_link(mount.root, here + "/" + name, error)) {
             return false;
         }
     }
-    std::string configuration = directory.path + "/dosbox.conf";
-    std::ofstream out(configuration);
-    out << dosbox_configuration(run, directory.path);
-    out.close();
-    if (!out) {
-        error = "cannot write " + configuration;
+    if (!run.user_configuration.empty() &&
+        !make_link(run.user_configuration.substr(0, run.user_configuration.rfind('/')), here + "/" + USER_DIRECTORY,
+                   error)) {
         return false;
     }
-    outcome = run_program({program, "-conf", configuration});
+    std::string drive = here + "/" + OWN_DRIVE;
+    if (mkdir(drive.c_str(), 0700) != 0) {
+        error = "cannot make " + shown(drive) + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!write_file(here + "/" + CONFIGURATION, dosbox_configuration(run), error) ||
+        !write_file(drive + "/" + BATCH, start_up_batch(run, own), error) ||
+        !write_file(drive + "/" + ERRORLEVEL_PROGRAM, errorlevel_program(), error)) {
+        return false;
+    }
+    std::vector<std::string> argv = dosbox_arguments(run, own);
+    argv.insert(argv.begin(), program);
+    long long start = log != nullptr ? log->end() : 0;
+    {
+        std::optional<ChildOutput> output;
+        if (log != nullptr) {
+            output.emplace(log->fd());
+        }
+        end.outcome = run_program(argv, here);
+    }
+    learn_end(here, log != nullptr ? log->since(start) : "", end);
     return true;
 }
 

@@ -1,10 +1,17 @@
 #include "drives.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "dos_state.h"
+#include "text.h"
+#include "user_directories.h"
 
 namespace play {
 
@@ -49,7 +56,69 @@ bool has_case_twin(const std::string& directory, const std::string& name)
     return twin;
 }
 
+// A word as a shell reads it back: as it is when it holds nothing a shell
+// would take apart, else in single quotes.
+std::string shell_word(const std::string& word)
+{
+    bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                         "0123456789/._+-:,@%=") == std::string::npos;
+    if (plain) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// The play command's prefix made in a temporary directory beside it and
+// renamed into place, so that no run ever sees half of one.
+bool make_prefix(const std::string& path, bool& made, std::string& error)
+{
+    std::error_code failure;
+    std::string parent = path.substr(0, path.rfind('/'));
+    std::filesystem::create_directories(parent, failure);
+    std::string temporary = path + ".XXXXXX";
+    if (failure || mkdtemp(temporary.data()) == nullptr) {
+        error = "cannot make the drive table " + shown(path) + ": " +
+                (failure ? failure.message() : std::strerror(errno));
+        return false;
+    }
+    bool whole = mkdir((temporary + "/drive_c").c_str(), 0777) == 0 &&
+                 mkdir((temporary + "/dosdevices").c_str(), 0777) == 0 &&
+                 symlink("../drive_c", (temporary + "/dosdevices/c:").c_str()) == 0;
+    made = whole && rename(temporary.c_str(), path.c_str()) == 0;
+    int cause = errno;
+    if (!made) {
+        std::filesystem::remove_all(temporary, failure);
+    }
+    if (made || (whole && (cause == EEXIST || cause == ENOTEMPTY))) {
+        return true;  // made, or made by another run meanwhile
+    }
+    error = "cannot make the drive table " + shown(path) + ": " + std::strerror(cause);
+    return false;
+}
+
 } // namespace
+
+bool choose_prefix(const std::string& here, PlayPrefix& prefix, std::string& error)
+{
+    const char* setting = std::getenv("WINEPREFIX");
+    std::string launchers = handover::absolute_prefix(handover::drive_table_prefix(), here);
+    struct stat status;
+    prefix.given = (setting != nullptr && setting[0] != '\0') || (!launchers.empty() && ::stat(launchers.c_str(), &status) == 0);
+    if (prefix.given) {
+        prefix.path = launchers;
+        return true;
+    }
+    std::string data = data_home();
+    prefix.path = data.empty() ? "" : data + "/brumvel";
+    if (prefix.path.empty() || ::lstat(prefix.path.c_str(), &status) == 0) {
+        return true;
+    }
+    return make_prefix(prefix.path, prefix.made, error);
+}
 
 std::vector<Drive> dosbox_drives(const std::string& prefix)
 {
@@ -97,6 +166,17 @@ char free_letter(const std::string& prefix)
         }
     }
     return 0;
+}
+
+std::string wine_drive_line(const std::string& prefix, const std::string& directory)
+{
+    bool z_taken = handover::drive_table_letters(prefix).find('Z') != std::string::npos;
+    char letter = z_taken ? free_letter(prefix) : 'Z';
+    if (letter == 0) {
+        return "";
+    }
+    return "ln -s " + shell_word(z_taken ? directory : "/") + " " +
+           shell_word(handover::drive_table_entry(prefix, letter));
 }
 
 } // namespace play

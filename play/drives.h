@@ -13,6 +13,19 @@ namespace play {
 using handover::DosPlace;
 using handover::Drive;
 
+// The prefix the play command plays on, the launcher, DOSBox and Wine
+// alike: the launcher's own (WINEPREFIX, else ~/.wine) when the user gave
+// one, else the play command's own, $XDG_DATA_HOME/brumvel. That one is
+// made on its first use, whole or not at all, with drive C as Wine makes
+// it: "dosdevices/c:" a relative link to "drive_c". A prefix that exists
+// is used as it is and never changed.
+struct PlayPrefix {
+    std::string path;    // absolute; empty when there is none (no HOME)
+    bool given = false;  // the user's: WINEPREFIX or ~/.wine
+    bool made = false;   // made by this run
+};
+bool choose_prefix(const std::string& here, PlayPrefix& prefix, std::string& error);
+
 // The drives of the prefix's table that lead to a directory, in letter
 // order, Z: left out: DOSBox keeps that letter for a drive of its own.
 std::vector<Drive> dosbox_drives(const std::string& prefix);
@@ -33,5 +46,12 @@ std::string unreachable_in_dosbox(const std::string& root, const DosPlace& place
 // The first letter from D: on that the prefix's table has no entry for;
 // 0 when there is none.
 char free_letter(const std::string& prefix);
+
+// Wine runs a program in a directory only when it lies on a drive of the
+// prefix; elsewhere it starts it in its own Windows directory. The shell
+// line that makes a drive for the directory: Wine's own z: for the whole
+// file system, or when z: is taken, the first free letter for the
+// directory alone. Empty when no letter is left.
+std::string wine_drive_line(const std::string& prefix, const std::string& directory);
 
 } // namespace play

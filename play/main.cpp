@@ -1,26 +1,33 @@
 // brumvel-play: the way to play. Runs the launcher in the game's
-// distribution directory, the current one, and does what the user chose
-// there, as the game's DOS batch file did: 1 runs the installer and then
-// the launcher again, which finds the record the installer left; 2 plays
-// without sound; 3 plays the installed game in its directory; 0 and 7 end.
-// The game runs in DOSBox, or in Wine when the settings say so, on the
-// launcher's own drive table.
+// distribution directory and does what the user chose there, as the
+// game's DOS batch file did: 1 runs the installer and then the launcher
+// again, which finds the record the installer left; 2 plays without sound;
+// 3 plays the installed game in its directory; 0 and 7 end. The game runs
+// in DOSBox, or in Wine when the settings say so, on the launcher's own
+// drive table, or on the play command's own when the user has none.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <poll.h>
 #include <unistd.h>
 
+#include "cd_drive.h"
 #include "dos_state.h"
 #include "dosbox.h"
+#include "dosbox_keys.h"
+#include "dosbox_output.h"
 #include "drive_table.h"
 #include "drives.h"
 #include "ending_signals.h"
 #include "launcher_status.h"
 #include "process.h"
 #include "settings.h"
+#include "text.h"
+#include "user_directories.h"
 
 namespace play {
 
@@ -29,7 +36,8 @@ namespace {
 using namespace handover;
 
 // The play command's own statuses, beside the launcher's that it passes
-// on: those of a failure, as a shell gives them.
+// on and the game's errorlevel that it ends with: those of a failure, as a
+// shell gives them.
 enum : int {
     FAILED = 1,
     USAGE = 2,
@@ -39,32 +47,61 @@ enum : int {
 };
 
 constexpr std::size_t SETTINGS_LIMIT = 64 * 1024;
+constexpr std::size_t LOG_LINES = 6;  // of DOSBox's log, shown with a failure
+
+const char* const USAGE_TEXT = "usage: brumvel-play [DIRECTORY]\n"
+                               "Shows the game's menu, then installs or plays the game in DOSBox or Wine.\n"
+                               "DIRECTORY is the game's distribution directory (the CD); the current one\n"
+                               "when left out. See brumvel-play(1).\n";
 
 // A Ctrl-C or Ctrl-\ that ended a child ends us the same way, as it ends a
 // shell script, once all is tidied up.
 int key_signal = 0;
 
+void say(const std::string& message) { std::fprintf(stderr, "brumvel-play: %s\n", message.c_str()); }
+
 // Says why the play command ends, and gives the status it ends with.
 int fail(int status, const std::string& message)
 {
-    std::fprintf(stderr, "brumvel-play: %s\n", message.c_str());
+    say(message);
     return status;
 }
 
 struct Play {
     Settings settings;
+    std::string distribution;  // absolute, links resolved
     std::string launcher;
     std::string emulator;  // its executable
-    std::string prefix;    // the drive table's, absolute; empty when there is none
+    PlayPrefix prefix;
+    DosboxKeys dosbox_keys;
+    std::optional<DosboxLog> log;  // DOSBox's, once a run has opened it
+    bool without_log = false;      // it could not be, and the user was told
 };
 
-std::string find_launcher()
+// The launcher's executable, or why there is none.
+bool find_launcher(std::string& launcher, std::string& error)
 {
     if (const char* setting = std::getenv("BRUMVEL_LAUNCHER"); setting != nullptr && *setting != '\0') {
-        return find_program(setting);
+        launcher = find_program(setting);
+        error = "cannot find the launcher " + shown(setting) + " (named by BRUMVEL_LAUNCHER) on PATH";
+    } else {
+        std::string beside = own_directory() + "/brumvel";
+        launcher = is_executable_file(beside) ? beside : find_program("brumvel");
+        error = "cannot find the launcher brumvel beside brumvel-play or on PATH (BRUMVEL_LAUNCHER names it)";
     }
-    std::string beside = own_directory() + "/brumvel";
-    return access(beside.c_str(), X_OK) == 0 ? beside : find_program("brumvel");
+    return !launcher.empty();
+}
+
+// The end of DOSBox's log, which says what DOSBox did, after a failure.
+void show_log(const Play& play)
+{
+    if (!play.log) {
+        return;
+    }
+    say("DOSBox's last lines, from " + shown(play.log->path()) + ":");
+    for (const std::string& line : play.log->last_lines(LOG_LINES)) {
+        std::fprintf(stderr, "  %s\n", line.c_str());
+    }
 }
 
 // The status to end with when the program did not end by itself; -1 when
@@ -76,145 +113,297 @@ int ended_badly(const Outcome& outcome, const std::string& program)
     }
     if (!outcome.started) {
         return fail(outcome.error == ENOENT ? NOT_FOUND : CANNOT_EXECUTE,
-                    "cannot run " + program + ": " + std::strerror(outcome.error));
+                    "cannot run " + shown(program) + ": " + std::strerror(outcome.error));
     }
     if (outcome.signal == SIGINT || outcome.signal == SIGQUIT) {
         key_signal = outcome.signal;
         return 0;
     }
     if (outcome.signal != 0) {
-        return fail(BY_SIGNAL + outcome.signal, program + " was ended by signal " + std::to_string(outcome.signal) +
-                                                    " (" + strsignal(outcome.signal) + ")");
+        return fail(BY_SIGNAL + outcome.signal, shown(program) + " was ended by signal " +
+                                                    std::to_string(outcome.signal) + " (" +
+                                                    strsignal(outcome.signal) + ")");
     }
     return -1;
 }
 
-std::string with_nosound(const Play& play)
-{
-    return play.settings.nosound.empty() ? play.settings.game : play.settings.game + " " + play.settings.nosound;
-}
-
-// How a run in the emulator went: the emulator's own exit status once it
-// ran and ended by itself, else the status to end with, its message given.
+// How a DOS program's run went. ran: it ran, and status is its own (the
+// errorlevel, or Wine's status); failed: it did not end well, and the
+// user was told. Otherwise it could not run, and status is ours to end
+// with, its message given.
 struct Step {
     int status;
     bool ran = false;
+    bool failed = false;
 };
 
-Step step_of(const Outcome& outcome, const std::string& program)
+// Wine given a directory that lies on no drive of the prefix would start
+// the program elsewhere: that is said before it runs, with the line that
+// makes a drive. The prefix is the player's, never changed here.
+Step in_wine(const Play& play, const std::string& command, const std::string& directory)
 {
-    int status = ended_badly(outcome, program);
+    if (place_on_drives(drive_table_drives(play.prefix.path), directory).letter == 0) {
+        std::string line = wine_drive_line(play.prefix.path, directory);
+        return {fail(FAILED, "Wine cannot reach " + shown(directory) + ": it lies on no drive of the prefix; " +
+                                 (line.empty() ? "no letter is left for one" : "make one with: " + shown(line)))};
+    }
+    std::vector<std::string> argv = command_words(command);
+    argv.insert(argv.begin(), play.emulator);
+    Outcome outcome = run_program(argv, directory, {"WINEPREFIX=" + play.prefix.path});
+    int status = ended_badly(outcome, play.emulator);
     return status < 0 ? Step{outcome.status, true} : Step{status};
 }
 
-Step in_wine(const Play& play, const std::string& command, const std::string& directory)
+// The DOS program in DOSBox, role ("the installer", "the game") naming it
+// to the user.
+Step in_dosbox(Play& play, const DosboxRun& run, const std::string& role)
 {
-    std::vector<std::string> argv = command_words(command);
-    argv.insert(argv.begin(), play.emulator);
-    return step_of(run_program(argv, directory, {"WINEPREFIX=" + play.prefix}), play.emulator);
-}
-
-Step in_dosbox(const Play& play, const DosboxRun& run)
-{
-    Outcome outcome;
     std::string error;
-    if (!run_dosbox(play.emulator, run, outcome, error)) {
+    if (!play.log && !play.without_log) {
+        play.log.emplace();
+        if (!play.log->open(error)) {
+            say(error + ": DOSBox's messages go to the terminal");
+            play.log.reset();
+            play.without_log = true;
+        }
+    }
+    DosboxEnd end;
+    if (!run_dosbox(play.emulator, run, play.log ? &*play.log : nullptr, end, error)) {
         return {fail(FAILED, error)};
     }
-    return step_of(outcome, play.emulator);
+    if (int status = ended_badly(end.outcome, play.emulator); status >= 0) {
+        if (status != 0) {
+            show_log(play);
+        }
+        return {status};
+    }
+    if (end.outcome.status != 0 || !end.exit_error.empty()) {
+        int status = end.outcome.status != 0 ? end.outcome.status : FAILED;
+        say(end.exit_error.empty() ? "DOSBox ended with status " + std::to_string(status)
+                                   : "DOSBox failed: " + end.exit_error);
+        show_log(play);
+        return {status};
+    }
+    switch (end.command) {
+    case DosboxEnd::Command::ended:
+        if (end.errorlevel != 0) {
+            say(role + " ended with errorlevel " + std::to_string(end.errorlevel));
+            show_log(play);
+        }
+        return {end.errorlevel, true, end.errorlevel != 0};
+    case DosboxEnd::Command::not_run: {
+        std::vector<std::string> words = command_words(run.command);
+        say(role + "'s command line ran no program: DOS found none named \"" + shown(words.empty() ? "" : words[0]) +
+            "\" in " + shown(dos_path(run.current.letter, run.current.below)));
+        show_log(play);
+        return {NOT_FOUND, true, true};
+    }
+    case DosboxEnd::Command::unfinished:
+        break;
+    }
+    say("DOSBox was closed before " + role + " ended");
+    return {0, true, true};
+}
+
+// The mounts of every run: the table's drives, and the distribution
+// directory (or its image) as the CD-ROM drive when it is one, on the
+// first letter from D: that the table leaves.
+bool dosbox_run(const Play& play, const std::string& command, bool sound, DosboxRun& run, std::string& error)
+{
+    run = DosboxRun{{}, {}, command, sound, play.settings.dosbox, user_dosbox_configuration(play.dosbox_keys)};
+    for (const Drive& drive : dosbox_drives(play.prefix.path)) {
+        run.mounts.push_back({drive.letter, drive.root});
+    }
+    const Settings& settings = play.settings;
+    bool cdrom = settings.cdrom == Settings::Cdrom::yes ||
+                 (settings.cdrom == Settings::Cdrom::detected && lies_on_cd(play.distribution));
+    if (cdrom || settings.cdrom == Settings::Cdrom::image) {
+        char letter = free_letter(play.prefix.path);
+        if (letter == 0) {
+            error = "no drive letter is left for the CD-ROM drive";
+            return false;
+        }
+        if (cdrom) {
+            run.mounts.push_back({letter, play.distribution, Mount::Kind::cdrom});
+        } else {
+            std::string image = settings.image.value;
+            run.mounts.push_back({letter, image[0] == '/' ? image : play.distribution + "/" + image,
+                                  Mount::Kind::image});
+        }
+        run.current = DosPlace{letter, {}};
+    }
+    return true;
 }
 
 // The installer and the game without an installation run in the
-// distribution directory: on its own drive when it lies on one that DOSBox
-// can reach it through, else on a letter of its own.
-Step in_dosbox_here(const Play& play, const std::string& command, bool sound)
+// distribution directory: the CD-ROM drive when it is one, else on its own
+// drive when it lies on one that DOSBox can reach it through, else on a
+// letter of its own.
+Step in_dosbox_here(Play& play, const std::string& command, bool sound, const std::string& role)
 {
-    std::string directory = current_directory();
-    if (directory.empty()) {
-        return {fail(FAILED, std::string("cannot tell the current directory: ") + std::strerror(errno))};
+    DosboxRun run;
+    std::string error;
+    if (!dosbox_run(play, command, sound, run, error)) {
+        return {fail(FAILED, error)};
     }
-    DosboxRun run{dosbox_drives(play.prefix), {}, command, sound};
-    run.current = place_on_drives(run.mounts, directory);
-    const Drive* drive = find_drive(run.mounts, run.current.letter);
-    if (drive == nullptr || !unreachable_in_dosbox(drive->root, run.current).empty()) {
-        run.current = DosPlace{free_letter(play.prefix), {}};
-        if (run.current.letter == 0) {
-            return {fail(FAILED, "no drive letter is left for the distribution directory")};
+    if (run.current.letter == 0) {
+        std::vector<Drive> drives = dosbox_drives(play.prefix.path);
+        run.current = place_on_drives(drives, play.distribution);
+        const Drive* drive = find_drive(drives, run.current.letter);
+        if (drive == nullptr || !unreachable_in_dosbox(drive->root, run.current).empty()) {
+            run.current = DosPlace{free_letter(play.prefix.path), {}};
+            if (run.current.letter == 0) {
+                return {fail(FAILED, "no drive letter is left for the distribution directory")};
+            }
+            run.mounts.push_back({run.current.letter, play.distribution});
         }
-        run.mounts.push_back({run.current.letter, directory});
     }
-    return in_dosbox(play, run);
+    return in_dosbox(play, run, role);
 }
 
-Step install(const Play& play)
+Step install(Play& play)
 {
     if (play.settings.emulator == Settings::Emulator::wine) {
-        return in_wine(play, play.settings.install, "");
+        return in_wine(play, play.settings.install.value, play.distribution);
     }
-    if (play.prefix.empty()) {
+    if (play.prefix.path.empty()) {
         return {fail(FAILED, "there is no drive table for the installer to write to: set WINEPREFIX or HOME")};
     }
-    if (find_drive(dosbox_drives(play.prefix), 'C') == nullptr) {
-        return {fail(FAILED, "the drive table has no drive C:, where the installer leaves its record: make " +
-                                 drive_table_entry(play.prefix, 'C') + " a directory or a link to one")};
-    }
-    return in_dosbox_here(play, play.settings.install, true);
+    return in_dosbox_here(play, play.settings.install.value, true, "the installer");
 }
 
-Step play_without_installing(const Play& play)
+Step play_without_installing(Play& play)
 {
     if (play.settings.emulator == Settings::Emulator::wine) {
-        return in_wine(play, with_nosound(play), "");
+        return in_wine(play, with_nosound(play.settings), play.distribution);
     }
-    return in_dosbox_here(play, with_nosound(play), false);
+    return in_dosbox_here(play, with_nosound(play.settings), false, "the game");
 }
 
 // In the directory that the launcher handed over: the state file names it
 // on the host and as the current drive's directory.
-Step play_installed(const Play& play)
+Step play_installed(Play& play)
 {
-    std::string path = state_file_path(play.prefix);
+    std::string path = state_file_path(play.prefix.path);
     std::string text, error;
-    if (play.prefix.empty() || !read_regular_file(path, STATE_FILE_LIMIT, text, error)) {
+    if (play.prefix.path.empty() || !read_regular_file(path, STATE_FILE_LIMIT, text, error)) {
         return {fail(FAILED, "the launcher handed over the game's directory, but " +
-                                 (play.prefix.empty() ? "there is no drive table" : error))};
+                                 (play.prefix.path.empty() ? "there is no drive table" : error))};
     }
     DosState state;
     if (!parse_state(text, state) || state.drives.empty()) {
-        return {fail(FAILED, path + " does not name the game's directory")};
+        return {fail(FAILED, shown(path) + " does not name the game's directory")};
     }
     if (play.settings.emulator == Settings::Emulator::wine) {
-        return in_wine(play, play.settings.game, state.host_directory);
+        return in_wine(play, play.settings.game.value, state.host_directory);
     }
-    DosboxRun run{dosbox_drives(play.prefix), state.drives.front(), play.settings.game, true};
-    std::string game_directory = dos_path(run.current.letter, run.current.below);
-    const Drive* drive = find_drive(run.mounts, run.current.letter);
+    DosboxRun run;
+    if (!dosbox_run(play, play.settings.game.value, true, run, error)) {
+        return {fail(FAILED, error)};
+    }
+    run.current = state.drives.front();
+    std::string game_directory = shown(dos_path(run.current.letter, run.current.below));
+    std::vector<Drive> drives = dosbox_drives(play.prefix.path);
+    const Drive* drive = find_drive(drives, run.current.letter);
     if (drive == nullptr) {
         return {fail(FAILED, "DOSBox cannot be given the game's directory " + game_directory +
                                  (run.current.letter == 'Z' ? ": Z: is DOSBox's own drive" : ""))};
     }
     if (std::string why = unreachable_in_dosbox(drive->root, run.current); !why.empty()) {
-        return {fail(FAILED, "DOSBox cannot reach the game's directory " + game_directory + ": " + why)};
+        return {fail(FAILED, "DOSBox cannot reach the game's directory " + game_directory + ": " + shown(why))};
     }
-    return in_dosbox(play, run);
+    return in_dosbox(play, run, "the game");
 }
 
-int run()
+// After a failed installer the message stays on the terminal until the
+// user has read it; then the menu comes back.
+void wait_for_enter()
+{
+    if (!isatty(STDIN_FILENO)) {
+        return;
+    }
+    say("press Enter to go back to the menu");
+    char byte = 0;
+    while (pending_signal() == 0 && byte != '\n') {
+        pollfd input = {STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, -1) > 0 && read(STDIN_FILENO, &byte, 1) <= 0) {
+            return;
+        }
+    }
+}
+
+// The settings file of one place, when there is one: false, with the
+// message, for one that cannot be read or is not valid.
+bool read_settings_file(const std::string& path, const std::string& name, Play& play, bool& found,
+                        std::string& error)
+{
+    std::string text;
+    found = access(path.c_str(), F_OK) == 0 || errno != ENOENT;
+    return !found || (read_regular_file(path, SETTINGS_LIMIT, text, error) &&
+                      read_settings(text, name, play.distribution, play.settings, error));
+}
+
+// The distribution's file, then the user's.
+bool read_all_settings(const std::string& given, Play& play, std::string& error)
+{
+    std::string own = given.empty() ? SETTINGS_FILE : given + "/" + SETTINGS_FILE;
+    std::string config = config_home();
+    std::string user = config.empty() ? "" : config + "/brumvel/" + SETTINGS_FILE;
+    bool in_distribution = false, in_user = false;
+    if (!read_settings_file(play.distribution + "/" + SETTINGS_FILE, own, play, in_distribution, error) ||
+        (!user.empty() && !read_settings_file(user, user, play, in_user, error))) {
+        return false;
+    }
+    if (!in_distribution && !in_user) {
+        error = "no " + shown(own) + (user.empty() ? "" : " and no " + shown(user)) +
+                ": start brumvel-play in the game's distribution directory, or name the game's commands in " +
+                (user.empty() ? std::string("the user's settings file") : shown(user));
+        return false;
+    }
+    std::string names = in_distribution && in_user ? own + " or " + user : in_user ? user : own;
+    return complete_settings(play.settings, shown(names), error);
+}
+
+// What the menu must not be shown without, for DOSBox: drive C, every
+// DOSBox setting known to DOSBox, the CD image.
+bool check_for_dosbox(Play& play, std::string& error)
+{
+    if (!play.prefix.path.empty() && find_drive(dosbox_drives(play.prefix.path), 'C') == nullptr) {
+        error = "the drive table " + shown(play.prefix.path) +
+                " has no drive C:, where installers install and leave their record: make " +
+                shown(drive_table_entry(play.prefix.path, 'C')) + " a directory or a link to one";
+        return false;
+    }
+    if (!learn_dosbox_keys(play.emulator, play.dosbox_keys, error) ||
+        !known_to_dosbox(play.settings.dosbox, play.dosbox_keys, error)) {
+        return false;
+    }
+    if (const Setting& image = play.settings.image; play.settings.cdrom == Settings::Cdrom::image) {
+        std::string why = not_an_iso_image(image.value[0] == '/' ? image.value : play.distribution + "/" + image.value);
+        if (!why.empty()) {
+            error = shown(image.where) + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+int run(const std::string& given)
 {
     Play play;
-    std::string text, error;
-    if (access(SETTINGS_FILE, F_OK) != 0 && errno == ENOENT) {
-        return fail(FAILED, std::string("no ") + SETTINGS_FILE +
-                                " here: start brumvel-play in the game's distribution directory");
+    std::string error;
+    if (char* resolved = realpath(given.empty() ? "." : given.c_str(), nullptr); resolved != nullptr) {
+        play.distribution = resolved;
+        std::free(resolved);
+    } else {
+        return fail(FAILED, "cannot open the distribution directory " + shown(given.empty() ? "." : given) + ": " +
+                                std::strerror(errno));
     }
-    if (!read_regular_file(SETTINGS_FILE, SETTINGS_LIMIT, text, error) ||
-        !parse_settings(text, SETTINGS_FILE, play.settings, error)) {
+    if (!read_all_settings(given, play, error)) {
         return fail(FAILED, error);
     }
-    play.launcher = find_launcher();
-    if (play.launcher.empty()) {
-        return fail(NOT_FOUND, "cannot find the launcher brumvel beside brumvel-play or on PATH "
-                               "(BRUMVEL_LAUNCHER names it)");
+    if (!find_launcher(play.launcher, error)) {
+        return fail(NOT_FOUND, error);
     }
     bool wine = play.settings.emulator == Settings::Emulator::wine;
     play.emulator = find_program(wine ? "wine" : "dosbox");
@@ -222,12 +411,25 @@ int run()
         return fail(NOT_FOUND, wine ? "wine is not on PATH: install the Debian package wine"
                                     : "dosbox is not on PATH: install the Debian package dosbox");
     }
-    play.prefix = absolute_prefix(drive_table_prefix(), current_directory());
-    if (wine && play.prefix.empty()) {
+    if (!choose_prefix(current_directory(), play.prefix, error)) {
+        return fail(FAILED, error);
+    }
+    if (play.prefix.made) {
+        say("made a drive table for the games you install, with drive C: in " +
+            shown(play.prefix.path + "/drive_c"));
+    }
+    if (wine && play.prefix.path.empty()) {
         return fail(FAILED, "there is no drive table for Wine: set WINEPREFIX or HOME");
     }
+    if (!wine && !check_for_dosbox(play, error)) {
+        return fail(FAILED, error);
+    }
+    std::vector<std::string> environment;
+    if (!play.prefix.path.empty()) {
+        environment.push_back("WINEPREFIX=" + play.prefix.path);
+    }
     for (;;) {
-        Outcome outcome = run_program({play.launcher});
+        Outcome outcome = run_program({play.launcher}, play.distribution, environment);
         if (int status = ended_badly(outcome, play.launcher); status >= 0) {
             return status;
         }
@@ -237,11 +439,15 @@ int run()
             return outcome.status;
         case LAUNCHER_INSTALL_AND_PLAY:
             // Once installed, the launcher finds the record and answers
-            // LAUNCHER_INSTALLED.
-            if (Step step = install(play); !step.ran || step.status != 0) {
-                return step.ran ? fail(step.status, play.emulator + " ended with status " +
-                                                        std::to_string(step.status) + " after the installer")
-                                : step.status;
+            // LAUNCHER_INSTALLED; after a failed installer it shows the
+            // menu again.
+            if (Step step = install(play); !step.ran) {
+                return step.status;
+            } else if (step.failed || step.status != 0) {
+                if (wine) {
+                    say("the installer ended with status " + std::to_string(step.status));
+                }
+                wait_for_enter();
             }
             break;
         case LAUNCHER_PLAY_NO_SOUND:
@@ -258,18 +464,34 @@ int run()
 
 } // namespace play
 
-int main(int argc, char**)
+int main(int argc, char** argv)
 {
-    if (argc > 1) {
-        std::fputs("usage: brumvel-play\n"
-                   "Starts the game's menu; run it in the game's distribution directory.\n",
-                   stderr);
-        return play::USAGE;
+    std::string directory;
+    bool operands = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (!operands && argument == "--help") {
+            std::fputs(play::USAGE_TEXT, stdout);
+            return std::fflush(stdout) == 0 ? 0 : play::FAILED;
+        }
+        if (!operands && argument == "--version") {
+            std::puts("brumvel-play " BRUMVEL_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : play::FAILED;
+        }
+        if (!operands && argument == "--") {
+            operands = true;
+        } else if ((!operands && argument.starts_with("-") && argument != "-") || !directory.empty() ||
+                   argument.empty()) {
+            std::fputs(play::USAGE_TEXT, stderr);
+            return play::USAGE;
+        } else {
+            directory = argument;
+        }
     }
     play::take_signals();
     int status;
     try {
-        status = play::run();
+        status = play::run(directory);
     } catch (const std::bad_alloc&) {
         status = play::fail(play::FAILED, "out of memory");
     } catch (const std::exception& exception) {

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "ending_signals.h"
@@ -29,7 +32,13 @@ volatile std::sig_atomic_t pending = 0;
 volatile std::sig_atomic_t child = 0;  // the running child's pid, or 0
 sigset_t taken;        // the signals with our handler
 sigset_t changed;      // those whose disposition the children get back as the default
-sigset_t start_mask;   // the signals blocked when we started, as the children get them
+
+sigset_t no_signals()
+{
+    sigset_t none;
+    sigemptyset(&none);
+    return none;
+}
 
 void on_signal(int signal)
 {
@@ -100,32 +109,31 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
     return list;
 }
 
-bool is_executable_file(const std::string& path)
-{
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 // Waits until the child has ended, without reaping it, so that its pid
 // cannot be used again while the handler may still send to it. A signal
-// passed on is passed on again every RESEND_MS until the child ends: DOSBox
-// loses a SIGTERM that comes while it starts.
+// passed on is passed on again every RESEND_INTERVAL until the child ends
+// (DOSBox loses a SIGTERM that comes while it starts), and KILL_GRACE after
+// the first, SIGKILL instead.
 void wait_for_end(pid_t pid)
 {
-    constexpr int RESEND_MS = 500;
     // Called directly: the C library's wrapper lacks C linkage in glibc 2.36.
+    // Without it (an old kernel, a filter that refuses it), the end is
+    // looked for at every interval.
     int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    siginfo_t info{};
+    std::optional<std::chrono::steady_clock::time_point> signalled;
     for (;;) {
-        info.si_pid = 0;
-        int options = WEXITED | WNOWAIT | (handle >= 0 ? WNOHANG : 0);
-        if (waitid(P_PID, pid, &info, options) == 0 ? info.si_pid == pid : errno != EINTR) {
+        siginfo_t info{};
+        if (waitid(P_PID, pid, &info, WEXITED | WNOWAIT | WNOHANG) == 0 ? info.si_pid == pid : errno != EINTR) {
             break;
+        }
+        if (pending != 0 && !signalled) {
+            signalled = std::chrono::steady_clock::now();
         }
         // Readable once the child has ended; a signal interrupts the wait.
         pollfd end = {handle, POLLIN, 0};
-        if (handle >= 0 && poll(&end, 1, pending != 0 ? RESEND_MS : -1) == 0 && pending != 0) {
-            kill(pid, pending);
+        int timeout = signalled || handle < 0 ? static_cast<int>(RESEND_INTERVAL.count()) : -1;
+        if (poll(&end, handle >= 0 ? 1 : 0, timeout) == 0 && signalled) {
+            kill(pid, std::chrono::steady_clock::now() - *signalled >= KILL_GRACE ? SIGKILL : pending);
         }
     }
     if (handle >= 0) {
@@ -139,7 +147,6 @@ void take_signals()
 {
     sigemptyset(&taken);
     sigemptyset(&changed);
-    sigprocmask(SIG_SETMASK, nullptr, &start_mask);
     // The keys and every other signal that would end us but the crashes.
     sigset_t ours = handover::ending_signals();
     for (int crash : CRASHES) {
@@ -153,13 +160,41 @@ void take_signals()
             take(signal, on_signal);
         }
     }
+    // Once every handler is in place, so that a signal left pending by the
+    // parent is acted on as any other.
+    set_handler(SIGCHLD, SIG_DFL);
+    sigset_t none = no_signals();
+    sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 int pending_signal() { return pending; }
 
+namespace {
+
+// The terminal's modes while a child runs: one that dies by a signal it
+// cannot catch (the KILL after the grace) cannot put back what it set, so
+// we do, as a shell does for its jobs.
+class TerminalModes {
+public:
+    TerminalModes() : saved_(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &modes_) == 0) {}
+    void put_back() const
+    {
+        if (saved_) {
+            tcsetattr(STDIN_FILENO, TCSADRAIN, &modes_);
+        }
+    }
+
+private:
+    struct termios modes_ {};
+    bool saved_;
+};
+
+} // namespace
+
 Outcome run_program(const std::vector<std::string>& argv, const std::string& directory,
                     const std::vector<std::string>& settings)
 {
+    TerminalModes modes;
     std::vector<std::string> arguments = argv;
     std::vector<std::string> environment = environment_with(settings);
     std::vector<char*> argument_list = pointers(arguments);
@@ -167,7 +202,8 @@ Outcome run_program(const std::vector<std::string>& argv, const std::string& dir
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setsigmask(&attributes, &start_mask);
+    sigset_t none = no_signals();
+    posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &changed);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_t actions;
@@ -206,12 +242,19 @@ Outcome run_program(const std::vector<std::string>& argv, const std::string& dir
         sigprocmask(SIG_SETMASK, &before, nullptr);
         if (WIFSIGNALED(wstatus)) {
             outcome.signal = WTERMSIG(wstatus);
+            modes.put_back();
         } else {
             outcome.status = WEXITSTATUS(wstatus);
         }
     }
     keys_to_child(false);
     return outcome;
+}
+
+bool is_executable_file(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 std::string find_program(const std::string& name)

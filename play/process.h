@@ -8,15 +8,29 @@
 // quietly. Any other signal that would end the play command
 // (ending_signals.h), but those of a fault of its own, is passed on to the
 // child, again and again until the child ends, and acted on once it has,
-// so that nothing the play command made outlives it. Children get
-// every signal as the play command found it when it started, SIGPIPE
-// included.
+// so that nothing the play command made outlives it. A child that has not
+// ended KILL_GRACE after the first is killed (SIGKILL): a DOSBox
+// deadlocked in its own SIGTERM handler never ends otherwise. After a
+// child that a signal ended, the terminal's modes are put back as they
+// were when it started.
+//
+// Children get every signal as the play command found it when it started,
+// SIGPIPE included, but for what a parent may leave by mistake: SIGCHLD
+// ignored, which would have the kernel reap every child (and every child's
+// child) unseen, and signals blocked, which would never reach the play
+// command or its children. Those are put back to the default for both.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 namespace play {
+
+// How often a signal is passed on again, and how long after the first the
+// child is killed.
+constexpr std::chrono::milliseconds RESEND_INTERVAL{500};
+constexpr std::chrono::milliseconds KILL_GRACE{2000};
 
 // Takes the signals; called once, first thing.
 void take_signals();
@@ -37,6 +51,10 @@ struct Outcome {
 // environment. Nothing is started once a signal is pending.
 Outcome run_program(const std::vector<std::string>& argv, const std::string& directory = "",
                     const std::vector<std::string>& settings = {});
+
+// Whether path is a program that can be run: a regular file that we may
+// execute, never a directory.
+bool is_executable_file(const std::string& path);
 
 // The executable a command name stands for, as a shell finds it: a name
 // with a slash as it is, any other on PATH (the system's default path when

@@ -4,92 +4,199 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "text.h"
 
 namespace play {
 
 namespace {
 
-std::string trimmed(const std::string& text)
-{
-    const char* blanks = " \t\r";
-    std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) {
-        return "";
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 bool has_control_character(const std::string& text)
 {
-    return std::any_of(text.begin(), text.end(),
-                       [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; });
+    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
+bool same_directory(const std::string& one, const std::string& other)
+{
+    struct stat a, b;
+    return ::stat(one.c_str(), &a) == 0 && ::stat(other.c_str(), &b) == 0 && S_ISDIR(a.st_mode) &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What follows a command line's program name, the blank before it included.
+std::string command_tail(const std::string& line)
+{
+    std::size_t blank = line.find_first_of(" \t");
+    return blank == std::string::npos ? "" : line.substr(blank);
+}
+
+// One line's key and value, applied to settings when its section applies.
+struct Line {
+    std::string key;
+    std::string value;
+    std::string where;
+};
+
+bool apply(const Line& line, bool applies, Settings& settings, std::string& message)
+{
+    auto set = [&](Setting& setting) {
+        if (applies) {
+            setting = {line.value, line.where};
+        }
+        return true;
+    };
+    if (line.key == "install") {
+        return set(settings.install);
+    }
+    if (line.key == "game") {
+        return set(settings.game);
+    }
+    if (line.key == "nosound") {
+        return set(settings.nosound);
+    }
+    if (line.value.empty()) {
+        message = "\"" + line.key + "\" has no value";
+        return false;
+    }
+    if (line.key == "emulator") {
+        if (line.value != "dosbox" && line.value != "wine") {
+            message = "\"emulator\" is dosbox or wine, not \"" + shown(line.value) + "\"";
+            return false;
+        }
+        if (applies) {
+            settings.emulator = line.value == "wine" ? Settings::Emulator::wine : Settings::Emulator::dosbox;
+        }
+        return true;
+    }
+    if (line.key == "cdrom") {
+        if (applies) {
+            settings.cdrom = line.value == "yes"  ? Settings::Cdrom::yes
+                             : line.value == "no" ? Settings::Cdrom::no
+                                                  : Settings::Cdrom::image;
+            settings.image = {line.value, line.where};
+        }
+        return true;
+    }
+    // dosbox.SECTION.KEY: DOSBox's own names have no dot.
+    std::string rest = line.key.substr(std::strlen("dosbox."));
+    std::size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size() || rest.find('.', dot + 1) != std::string::npos) {
+        message = "\"" + shown(line.key) + "\" is not dosbox.SECTION.KEY";
+        return false;
+    }
+    if (applies) {
+        DosboxSetting setting{ascii_lower(rest.substr(0, dot)), ascii_lower(rest.substr(dot + 1)), line.value,
+                              line.where};
+        auto same = std::find_if(settings.dosbox.begin(), settings.dosbox.end(), [&](const DosboxSetting& s) {
+            return s.section == setting.section && s.key == setting.key;
+        });
+        if (same == settings.dosbox.end()) {
+            settings.dosbox.push_back(setting);
+        } else {
+            *same = setting;
+        }
+    }
+    return true;
+}
+
+bool is_key(const std::string& key)
+{
+    return key == "emulator" || key == "install" || key == "game" || key == "nosound" || key == "cdrom" ||
+           key.starts_with("dosbox.");
 }
 
 } // namespace
 
-bool parse_settings(const std::string& text, const std::string& name, Settings& settings, std::string& error)
+bool read_settings(const std::string& text, const std::string& name, const std::string& distribution,
+                   Settings& settings, std::string& error)
 {
-    struct Key {
-        const char* name;
-        std::string* value;
-        int line;  // where it was set, 0 while it is not
-    };
-    std::string emulator;
-    Key keys[] = {{"emulator", &emulator, 0},
-                  {"install", &settings.install, 0},
-                  {"game", &settings.game, 0},
-                  {"nosound", &settings.nosound, 0}};
+    std::string_view rest = text;
+    if (rest.starts_with(BYTE_ORDER_MARK)) {
+        rest.remove_prefix(BYTE_ORDER_MARK.size());
+    }
+    std::map<std::string, int> set_here;  // the keys of this section, and their lines
+    bool applies = true;
     int number = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string line = trimmed(text.substr(start, end - start));
-        start = end + 1;
+    for (const std::string& raw : lines_of(rest)) {
+        std::string line = trimmed(raw);
         ++number;
         auto fail = [&](const std::string& message) {
-            error = name + ":" + std::to_string(number) + ": " + message;
+            error = shown(name) + ":" + std::to_string(number) + ": " + message;
             return false;
         };
         if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        if (line.front() == '[' && line.back() == ']') {
+            std::string directory = trimmed(std::string_view(line).substr(1, line.size() - 2));
+            if (directory.empty() || directory[0] != '/') {
+                return fail("a section is a directory's absolute path, not \"" + shown(directory) + "\"");
+            }
+            applies = same_directory(directory, distribution);
+            set_here.clear();
             continue;
         }
         std::size_t equals = line.find('=');
         if (equals == std::string::npos) {
             return fail("not a \"key = value\" line");
         }
-        std::string key = trimmed(line.substr(0, equals));
-        std::string value = trimmed(line.substr(equals + 1));
-        auto known = std::find_if(std::begin(keys), std::end(keys), [&](const Key& k) { return key == k.name; });
-        if (known == std::end(keys)) {
-            return fail(key.empty() ? "no key before \"=\"" : "unknown key \"" + key + "\"");
+        Line entry{trimmed(std::string_view(line).substr(0, equals)), trimmed(std::string_view(line).substr(equals + 1)),
+                   name + ":" + std::to_string(number)};
+        if (!is_key(entry.key)) {
+            return fail(entry.key.empty() ? "no key before \"=\"" : "unknown key \"" + shown(entry.key) + "\"");
         }
-        if (known->line != 0) {
-            return fail("\"" + key + "\" is set again (first on line " + std::to_string(known->line) + ")");
+        // DOSBox's names are the same in any case.
+        std::string once = entry.key.starts_with("dosbox.") ? ascii_lower(entry.key) : entry.key;
+        if (auto first = set_here.find(once); first != set_here.end()) {
+            return fail("\"" + entry.key + "\" is set again (first on line " + std::to_string(first->second) + ")");
         }
-        if (has_control_character(value)) {
-            return fail("the value of \"" + key + "\" holds a control character");
+        if (has_control_character(entry.value)) {
+            return fail("the value of \"" + entry.key + "\" holds a control character: \"" + shown(entry.value) + "\"");
         }
-        if (value.empty() && known->value != &settings.nosound) {
-            return fail("\"" + key + "\" has no value");
+        std::string message;
+        if (!apply(entry, applies, settings, message)) {
+            return fail(message);
         }
-        known->line = number;
-        *known->value = value;
+        set_here[once] = number;
     }
-    if (emulator == "wine") {
-        settings.emulator = Settings::Emulator::wine;
-    } else if (!emulator.empty() && emulator != "dosbox") {
-        error = name + ":" + std::to_string(keys[0].line) + ": \"emulator\" is dosbox or wine, not \"" + emulator +
-                "\"";
-        return false;
+    return true;
+}
+
+bool complete_settings(const Settings& settings, const std::string& names, std::string& error)
+{
+    for (const auto& [key, setting] : {std::pair{"install", &settings.install}, std::pair{"game", &settings.game}}) {
+        if (setting->where.empty()) {
+            error = "no \"" + std::string(key) + "\" line in " + names;
+            return false;
+        }
+        if (setting->value.empty()) {
+            error = shown(setting->where) + ": \"" + key + "\" has no value";
+            return false;
+        }
     }
-    for (const Key& key : keys) {
-        if (key.line == 0 && (key.value == &settings.install || key.value == &settings.game)) {
-            error = name + ": no \"" + key.name + "\" line";
+    struct Line {
+        std::string text;
+        const Setting* from;
+    } lines[] = {{settings.install.value, &settings.install},
+                 {with_nosound(settings), settings.nosound.value.empty() ? &settings.game : &settings.nosound}};
+    for (const Line& line : lines) {
+        if (command_tail(line.text).size() > COMMAND_TAIL_LIMIT) {
+            error = shown(line.from->where) + ": the command line \"" + shown(line.text) + "\" passes DOS's " +
+                    std::to_string(COMMAND_TAIL_LIMIT) + " bytes after the program's name";
             return false;
         }
     }
     return true;
+}
+
+std::string with_nosound(const Settings& settings)
+{
+    return settings.nosound.value.empty() ? settings.game.value : settings.game.value + " " + settings.nosound.value;
 }
 
 bool read_regular_file(const std::string& path, std::size_t limit, std::string& text, std::string& error)
@@ -97,7 +204,7 @@ bool read_regular_file(const std::string& path, std::size_t limit, std::string& 
     // Opened without waiting, then looked at: a FIFO would block the open.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+        error = "cannot read " + shown(path) + ": " + std::strerror(errno);
         return false;
     }
     struct stat status;
@@ -108,7 +215,7 @@ bool read_regular_file(const std::string& path, std::size_t limit, std::string& 
         ssize_t count;
         while (text.size() <= limit && (count = read(fd, block, sizeof block)) != 0) {
             if (count < 0 && errno != EINTR) {
-                error = "cannot read " + path + ": " + std::strerror(errno);
+                error = "cannot read " + shown(path) + ": " + std::strerror(errno);
                 close(fd);
                 return false;
             }
@@ -117,9 +224,9 @@ bool read_regular_file(const std::string& path, std::size_t limit, std::string& 
     }
     close(fd);
     if (!regular) {
-        error = path + " is not a regular file";
+        error = shown(path) + " is not a regular file";
     } else if (text.size() > limit) {
-        error = path + " is larger than " + std::to_string(limit) + " bytes";
+        error = shown(path) + " is larger than " + std::to_string(limit) + " bytes";
     }
     return regular && text.size() <= limit;
 }

@@ -4,6 +4,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -204,6 +206,53 @@ TEST_F(DosFiles, TheDrivesStateOutlastsTheProgram)
     EXPECT_EQ(state(), drive('D', "Sub") + "\nD:\\Sub\nC:\\Games\\Brumvel\n");
 }
 
+// A writer that SIGKILL ended leaves its temporary file behind. The next
+// hand-over removes those of the state file's exact temporary name that
+// were last written a minute or more before its own; nothing else, and
+// nothing that a writer may still hold.
+TEST_F(DosFiles, AHandOverRemovesTheTemporaryFilesThatKilledWritersLeft)
+{
+    auto aged = [&](const std::string& name, int seconds) {
+        timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+    };
+    struct Case {
+        std::string name;
+        int seconds;  // since it was last written
+        bool removed;
+    } cases[] = {
+        {"dos-state.aB3xY9", 61, true},
+        {"dos-state.Q0Q0Q0", 3600 * 24 * 400, true},
+        {"dos-state.aB3xY8", 20, false},  // a writer may still hold it
+        {"dos-state.aB3xY", 3600, false},
+        {"dos-state.aB3xY9z", 3600, false},
+        {"dos-state.aB-xY9", 3600, false},
+        {"DOS-STATE.AB3XY9", 3600, false},
+        {"dos-stateXaB3xY9", 3600, false},
+        {"brumvel.dir.aB3xY9", 3600, false},
+    };
+    for (const Case& c : cases) {
+        write_host_file(path(c.name), "/x\n");
+        aged(c.name, c.seconds);
+    }
+    // Never a directory, nor what a link leads to.
+    fs::create_directory(path("dos-state.Dir000"));
+    aged("dos-state.Dir000", 3600);
+    write_host_file(path("target"), "/x\n");
+    aged("target", 3600);
+    fs::create_symlink(path("target"), path("dos-state.Link00"));
+    aged("dos-state.Link00", 3600);
+
+    ASSERT_EQ(dos_chdir("C:\\Games"), 0);
+    EXPECT_EQ(state(), drive('C', "Games") + "\nC:\\Games\n");
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::exists(path(c.name)), !c.removed) << c.name;
+    }
+    EXPECT_TRUE(fs::is_directory(path("dos-state.Dir000")));
+    EXPECT_TRUE(fs::is_symlink(path("dos-state.Link00")));
+    EXPECT_TRUE(fs::exists(path("target")));
+}
+
 TEST_F(DosFiles, ALaterProgramTakesOverTheDrivesStateButNotItsClimbs)
 {
     write_host_file(path("dos-state"), "/anywhere\nD:\\Sub\nC:\\Games\n");
@@ -241,7 +290,7 @@ TEST_F(DosFiles, ThePrefixIsTheUsersOwnWithoutWineprefix)
 {
     fs::create_directories(path("home/.wine/dosdevices/c:"));
     write_host_file(path("home/.wine/dosdevices/c:/home.txt"), "home");
-    unsetenv("WINEPREFIX");
+    prefix_setting.set(nullptr);
     EXPECT_EQ(reached("C:\\HOME.TXT"), "home/.wine/dosdevices/c:/home.txt");
     EXPECT_EQ(reached("C:\\abc"), "");
 }
@@ -259,15 +308,12 @@ TEST_F(DosFiles, WithoutWineprefixOrHomeThereIsNoDriveTable)
         {nullptr, "", ""},  {"", nullptr, ""},       {nullptr, nullptr, ""},
     };
     for (const Case& c : cases) {
-        auto set = [](const char* name, const char* value) {
-            value != nullptr ? setenv(name, value, 1) : unsetenv(name);
-        };
-        set("WINEPREFIX", c.prefix);
-        set("HOME", c.home);
+        prefix_setting.set(c.prefix);
+        home_setting.set(c.home);
         EXPECT_EQ(drive_table_prefix(), c.table) << (c.prefix ? c.prefix : "unset") << " " << (c.home ? c.home : "unset");
     }
-    unsetenv("WINEPREFIX");
-    unsetenv("HOME");
+    prefix_setting.set(nullptr);
+    home_setting.set(nullptr);
     EXPECT_EQ(reached("C:\\abc"), "");
     EXPECT_NE(dos_chdir("C:\\"), 0);
     EXPECT_EQ(reached("abc"), "drive_c/abc");  // a host name, from the process's directory
@@ -418,23 +464,26 @@ protected:
         // status; whether the locale can be taken is what counts.
         std::string command = "localedef -i fr_FR -f ISO-8859-1 " + locales + "/fr_FR.ISO-8859-1 >/dev/null 2>&1";
         [[maybe_unused]] int status = std::system(command.c_str());
-        setenv("LOCPATH", locales.c_str(), 1);
+        locpath.set(locales);
         ASSERT_NE(std::setlocale(LC_ALL, "fr_FR.ISO-8859-1"), nullptr) << "cannot make a Latin-1 locale";
         ASSERT_NE(std::toupper(0xE9), 0xE9) << "the locale folds the case of Latin-1 letters";
     }
     void TearDown() override
     {
         std::setlocale(LC_ALL, "C");
-        unsetenv("LOCPATH");
         DosFiles::TearDown();
     }
+    const ScopedVariable locpath{"LOCPATH"};
 };
 
 TEST_F(DosFilesInLatin1, NoLocaleChangesWhatAByteMeans)
 {
-    // Drive letters are ASCII: an entry of a Latin-1 letter is no drive.
+    // Drive letters are ASCII: an entry of a Latin-1 letter is no drive,
+    // nor one in upper case, which Wine never makes and never reads.
     fs::create_directory_symlink("../drive_c", path("dosdevices/\xe9:"));
+    fs::create_directory_symlink("../drive_c", path("dosdevices/E:"));
     EXPECT_EQ(drive_table_letters(directory), "CD");
+    EXPECT_EQ(reached("E:\abc"), "");
     EXPECT_EQ(reached("\xe9:\\abc"), "");
     EXPECT_EQ(dos_chdir("\xe9:\\"), -1);
     // Names fold the case of ASCII letters only, as DOS does.

@@ -1,97 +1,115 @@
-// The faults of a session on the real program in a pseudo-terminal: every
-// allocation failing in turn, a readme larger than the memory the process
-// may use, and standard output or error closed, full, or a pipe that no
-// one reads. Each run ends with its status and message, and the terminal
-// is given back.
+// The faults of a session on the real program in a pseudo-terminal: an
+// allocation failing in each phase of a run, a readme larger than the
+// memory the process may use, and standard output or error closed, full,
+// or a pipe that no one reads. Each run ends with its status and message,
+// and the terminal is given back. The headless tests fail every allocation
+// of the session in turn; these prove the way out of each phase on a real
+// terminal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
+#include "launcher_screens.h"
 #include "pty_session.h"
 
 namespace {
 
-// What the terminal shows of a line the program wrote: the line ends as
-// the terminal's output processing turns them.
-std::string on_terminal(std::string line)
-{
-    for (std::size_t at = 0; (at = line.find('\n', at)) != std::string::npos; at += 2) {
-        line.insert(at, "\r");
-    }
-    return line;
-}
+using session::on_terminal;
 
 // The session in the program built with the failing allocator, until it
-// ends; returns the status.
-int run_failing(PtyTerminal& terminal, long nth)
+// ends; returns the status. setting arms the allocator.
+int run_failing(PtyTerminal& terminal, const std::string& setting)
 {
-    terminal.start({"/usr/bin/env", "FAIL_ALLOCATION=" + std::to_string(nth), FAILING_BINARY});
+    terminal.start({"/usr/bin/env", setting, FAILING_BINARY});
     session::type_steps(terminal, 0);
     return terminal.wait_exit();
 }
 
-// The allocations are shared out among a few tests that ctest runs side by
-// side: allocation n belongs to shard n mod SHARDS.
-constexpr long SHARDS = 6;
-
-class EveryAllocation : public ::testing::TestWithParam<long> {};
-
-TEST_P(EveryAllocation, EndsWithItsSiteAndTheTerminalGivenBack)
+int run_failing(PtyTerminal& terminal, long nth)
 {
-    const std::vector<std::string> sites = session::sites();
-    for (long nth = GetParam() == 0 ? SHARDS : GetParam(); nth <= static_cast<long>(sites.size()); nth += SHARDS) {
-        SCOPED_TRACE(testing::Message() << "allocation " << nth << " at " << sites[nth - 1]);
+    return run_failing(terminal, "FAIL_ALLOCATION=" + std::to_string(nth));
+}
+
+// The message of the failure that the output holds, "" for none.
+std::string failure_in(const std::string& output)
+{
+    const std::string lead = on_terminal("\n  ERROR\t"), end = on_terminal("!\n");
+    std::size_t at = output.find(lead);
+    if (at == std::string::npos) {
+        return "";
+    }
+    at += lead.size();
+    return output.substr(at, output.find(end, at) - at);
+}
+
+bool one_of(const std::string& failure, const std::vector<std::string>& failures)
+{
+    return std::find(failures.begin(), failures.end(), failure) != failures.end();
+}
+
+// An allocation failing in each phase of a run: the way out of each gives
+// the terminal back with nothing on it but the title and the message.
+TEST(AllocationFailure, InEachPhaseEndsWithItsSiteAndTheTerminalGivenBack)
+{
+    struct Phase {
+        const char* what;
+        std::string site;  // its first allocation there fails
+    } phases[] = {
+        {"before the screen is taken", "83 install"},
+        {"at the menu, as the viewer starts", "349 install"},
+        {"in the viewer, its window over the menu", "365 install"},
+    };
+    for (const Phase& phase : phases) {
+        long nth = session::nth_allocation(phase.site);
+        SCOPED_TRACE(testing::Message() << phase.what << ": allocation " << nth << " at " << phase.site);
+        ASSERT_GT(nth, 0);
         session::Directory directory;
         PtyTerminal terminal(session::options_in(directory));
         ASSERT_EQ(run_failing(terminal, nth), 7);
-        EXPECT_NE(terminal.output().find(on_terminal(session::out_of_memory(sites[nth - 1]))), std::string::npos);
-        EXPECT_TRUE(session::terminal_given_back(terminal));
+        EXPECT_TRUE(session::terminal_given_back(terminal, title_line + session::out_of_memory(phase.site)));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, EveryAllocation, ::testing::Range(0L, SHARDS));
-
-// The platform's own allocations, the throwing forms, each failing in turn:
-// during the install record check the record cannot be read and the menu
-// comes; later a file of the viewer cannot be opened, or its size taken.
-TEST(EveryThrowingAllocation, EndsWithTheFailureOfItsServiceAndTheTerminalGivenBack)
+// The platform's own allocations, the throwing forms: the last one made
+// during the install record check, where the record cannot be read and the
+// menu comes; and the first one after it, where a file of the viewer
+// cannot be opened or its size taken.
+TEST(AllocationFailure, OfThePlatformEndsWithTheFailureOfItsServiceAndTheTerminalGivenBack)
 {
     long in_record_check = 0, count = 0;
     {
         session::Directory directory;
         PtyTerminal terminal(session::options_in(directory));
-        terminal.start({"/usr/bin/env", "COUNT_ALLOCATIONS=1", FAILING_BINARY});
-        ASSERT_EQ(session::type_steps(terminal, 0), session::steps.size());
-        ASSERT_EQ(terminal.wait_exit(), 0);
+        ASSERT_EQ(run_failing(terminal, "COUNT_ALLOCATIONS=1"), 0);
         std::size_t at = terminal.output().find("throwing allocations: ");
         ASSERT_NE(at, std::string::npos) << terminal.output();
-        ASSERT_EQ(std::sscanf(terminal.output().c_str() + at, "throwing allocations: %ld %ld", &in_record_check, &count), 2);
+        ASSERT_EQ(std::sscanf(terminal.output().c_str() + at, "throwing allocations: %ld %ld", &in_record_check,
+                              &count),
+                  2);
+        ASSERT_GT(in_record_check, 0);
         ASSERT_GT(count, in_record_check);
     }
-    const std::string failures[] = {"Opening <README.TXT>!", "Opening <BOOTDISK.TXT>!",
-                                    "Not enough memory \xAE" "75 memfile\xAF!"};
-    for (long nth = 1; nth <= count; ++nth) {
+    for (long nth : {in_record_check, in_record_check + 1}) {
         SCOPED_TRACE(testing::Message() << "throwing allocation " << nth << " of " << count);
         session::Directory directory;
         PtyTerminal terminal(session::options_in(directory));
         terminal.start({"/usr/bin/env", "FAIL_THROWING_ALLOCATION=" + std::to_string(nth), FAILING_BINARY});
         std::size_t steps = session::type_steps(terminal, 0);
         int status = terminal.wait_exit();
-        if (nth <= in_record_check) {
+        if (nth == in_record_check) {
             EXPECT_EQ(status, 0);
             EXPECT_EQ(steps, session::steps.size());
+            EXPECT_TRUE(session::terminal_given_back(terminal, title_line));
         } else {
             EXPECT_EQ(status, 7);
-            bool named = std::any_of(std::begin(failures), std::end(failures), [&](const std::string& failure) {
-                return terminal.output().find("  ERROR\t" + failure) != std::string::npos;
-            });
-            EXPECT_TRUE(named) << terminal.output();
+            std::string failure = failure_in(terminal.output());
+            EXPECT_TRUE(one_of(failure, session::throwing_failures)) << terminal.output();
+            EXPECT_TRUE(session::terminal_given_back(terminal, title_line + error_line(failure)));
         }
-        EXPECT_TRUE(session::terminal_given_back(terminal));
     }
 }
 
@@ -101,7 +119,7 @@ TEST(AllocationCount, OneMoreThanTheSessionMakesIsNeverReached)
     PtyTerminal terminal(session::options_in(directory));
     EXPECT_EQ(run_failing(terminal, static_cast<long>(session::sites().size()) + 1), 0);
     EXPECT_EQ(terminal.output().find("ERROR"), std::string::npos);
-    EXPECT_TRUE(session::terminal_given_back(terminal));
+    EXPECT_TRUE(session::terminal_given_back(terminal, title_line));
 }
 
 TEST(MemoryLimit, AReadmeLargerThanTheProcessMayUse)
@@ -117,10 +135,10 @@ TEST(MemoryLimit, AReadmeLargerThanTheProcessMayUse)
     ASSERT_TRUE(session::wait_for_screen(terminal, session::steps[0], PtyTerminal::WAIT));
     terminal.send("R");
     EXPECT_EQ(terminal.wait_exit(std::chrono::seconds(30)), 7);
-    bool block = terminal.output().find(on_terminal(session::out_of_memory("275 memfile"))) != std::string::npos;
-    bool node = terminal.output().find(on_terminal(session::out_of_memory("88 dllist"))) != std::string::npos;
-    EXPECT_TRUE(block || node) << "loading must fail when it opens a block or its node";
-    EXPECT_TRUE(session::terminal_given_back(terminal));
+    std::string failure = failure_in(terminal.output());
+    EXPECT_TRUE(one_of(failure, {session::out_of_memory_at("275 memfile"), session::out_of_memory_at("88 dllist")}))
+        << "loading must fail when it opens a block or its node: " << failure;
+    EXPECT_TRUE(session::terminal_given_back(terminal, title_line + error_line(failure)));
 }
 
 // Address space from too little for the program to start up to enough for
@@ -150,18 +168,19 @@ TEST(MemoryLimit, EveryLimitFromTooLittleToEnough)
             continue;  // the program never started: the loader or the C library gave up first
         }
         ++started;
+        std::string failure = failure_in(output);
         if (status == 0) {
             EXPECT_EQ(steps, session::steps.size());
+            EXPECT_TRUE(session::terminal_given_back(terminal, title_line));
             ++enough_in_a_row;
         } else {
             enough_in_a_row = 0;
             ++failed;
             EXPECT_EQ(status, 7);
-            bool named = output.find("  ERROR\tNot enough memory") != std::string::npos ||
-                         output.find("  ERROR\tOpening <") != std::string::npos;
+            bool named = failure.starts_with("Not enough memory") || failure.starts_with("Opening <");
             EXPECT_TRUE(named) << output;
+            EXPECT_TRUE(session::terminal_given_back(terminal, title_line + error_line(failure)));
         }
-        EXPECT_TRUE(session::terminal_given_back(terminal));
     }
     // The range held limits under which it started and failed, and enough.
     EXPECT_GT(failed, 0);
@@ -195,7 +214,14 @@ TEST(Streams, ClosedOrFullOutputChangesNoStatus)
         ASSERT_TRUE(session::wait_for_screen(terminal, session::steps[0], PtyTerminal::WAIT));
         terminal.send(c.keys);
         EXPECT_EQ(terminal.wait_exit(), c.status);
-        EXPECT_TRUE(session::terminal_given_back(terminal));
+        // Only what went to the terminal shows on it: nothing of a stream
+        // that was closed or redirected.
+        bool error_redirected = c.redirection.starts_with("2>");
+        std::string written = error_redirected ? title_line : "";
+        if (c.status == 7 && !error_redirected) {
+            written += error_line("Opening <README.TXT>");
+        }
+        EXPECT_TRUE(session::terminal_given_back(terminal, written));
     }
 }
 

@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "install_record.h"
+#include "launcher_screens.h"
 #include "pty_session.h"
 #include "scratch_directory.h"
 
@@ -62,7 +64,7 @@ TEST(Signals, AtRandomMomentsOfASession)
         terminal.start({BRUMVEL_BINARY});
         ASSERT_EQ(session::type_steps(terminal, 0, std::max<std::size_t>(step, 1)), std::max<std::size_t>(step, 1));
         if (step > 0) {
-            terminal.send(session::steps[step].keys);
+            terminal.send(session::steps[step].key.bytes);
         }
         terminal.wait_for([](const PtyTerminal&) { return false; }, std::chrono::milliseconds(delay_ms));
         for (int signal : kind.signals) {
@@ -79,7 +81,7 @@ TEST(Signals, AtRandomMomentsOfASession)
             EXPECT_EQ(session::type_steps(terminal, step + 1), session::steps.size()) << terminal.screen_text();
         }
         EXPECT_EQ(terminal.wait_exit(), kind.status);
-        EXPECT_TRUE(session::terminal_given_back(terminal));
+        EXPECT_TRUE(session::terminal_given_back(terminal, title_line));
     }
 }
 
@@ -117,9 +119,7 @@ TEST(Signals, NoTemporaryStateFileOutlivesAHandOver)
     std::filesystem::create_directories(prefix / "dosdevices" / "d:" / "Game");
     std::filesystem::create_directories(prefix / "drive_c");
     std::filesystem::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
-    std::string record = "D:\\Game";
-    record.resize(67, '\0');
-    std::ofstream(prefix / "drive_c" / "brumvel.dir", std::ios::binary) << record;
+    write_install_record(prefix / "drive_c", install_record("D:\\Game"));
     // The state is the one before the hand-over or the one after, never
     // half of either.
     const std::string before = (prefix / "drive_c").string() + "\nC:\\\nD:\\Game\n";

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include "install_record.h"
 #include "launcher_screens.h"
+#include "pty_session.h"
 #include "pty_terminal.h"
 #include "scratch_directory.h"
 
@@ -46,12 +48,10 @@ protected:
     void write(const std::string& name, const std::string& bytes) const { scratch.write(name, bytes); }
 
     // An install record on drive C: naming a directory that exists.
-    void install_record()
+    void record_installation() const
     {
-        std::string record = "C:\\GAME";
-        record.resize(67, '\0');
-        write("wine/dosdevices/c:/brumvel.dir", record);
-        std::filesystem::create_directory(directory + "/wine/dosdevices/c:/GAME");
+        std::filesystem::create_directories(directory + "/wine/dosdevices/c:/GAME");
+        write_install_record(directory + "/wine/dosdevices/c:", install_record("C:\\GAME"));
     }
 
     std::vector<std::string> environment() const
@@ -79,34 +79,13 @@ protected:
         return t;
     }
 
-    // The normal screen as the launcher leaves it: the title line printed at
-    // start-up, then the lines written at the end.
-    std::string normal_screen(const std::vector<std::string>& lines) const
-    {
-        std::string text = "\n" + title_bar + "\n";
-        for (const std::string& line : lines) {
-            text += line + "\n";
-        }
-        for (int row = 2 + static_cast<int>(lines.size()); row < terminal->rows(); ++row) {
-            text += "\n";
-        }
-        return text;
-    }
-
-    // Ended with the status, and the normal screen showing nothing but the
-    // title line and then the lines of the message, the cursor visible
-    // below them, and the terminal's modes as they were.
-    void expect_given_back(PtyTerminal& t, int status, const std::vector<std::string>& message)
+    // Ended with the status, and the terminal given back with nothing on
+    // it but the title line printed at start-up and what was written at
+    // the end.
+    static void expect_given_back(PtyTerminal& t, int status, const std::string& at_the_end = "")
     {
         EXPECT_EQ(t.wait_exit(), status);
-        EXPECT_FALSE(t.alternate_screen());
-        EXPECT_EQ(t.screen_text(), normal_screen(message));
-        PtyTerminal::Cursor cursor = t.cursor();
-        EXPECT_TRUE(cursor.visible);
-        EXPECT_EQ(cursor.column, 0);
-        EXPECT_EQ(cursor.row, 2 + static_cast<int>(message.size()));
-        EXPECT_TRUE(t.modes_as_found());
-        EXPECT_EQ(t.modes_left_set(), "");
+        EXPECT_TRUE(session::terminal_given_back(t, title_line + at_the_end));
     }
 
     ScratchDirectory scratch{"e2e"};
@@ -171,6 +150,42 @@ TEST_F(LauncherOnATerminal, MonochromeShowsColouredBackgroundsReversed)
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// A whole session through both files: the readme's lines as the file holds
+// them, a page and a line further on, and the boot disk's line drawing as
+// the terminal's own characters.
+TEST_F(LauncherOnATerminal, AWholeSessionThroughBothFiles)
+{
+    std::string readme;
+    for (int i = 1; i <= 100; ++i) {
+        readme += "readme line " + std::to_string(i) + "\r\n";
+    }
+    write("readme.txt", readme);
+    write("bootdisk.txt", "\xDA\xC4\xBF boot disk\n");
+    PtyTerminal& t = start_menu();
+    auto viewer_shows = [&t](const std::string& first_row) {
+        return t.wait_for([&](const PtyTerminal& s) { return viewer_shown(s, first_row); });
+    };
+
+    t.send("R");
+    ASSERT_TRUE(viewer_shows("\u2551readme line 1 ")) << t.screen_text();
+    EXPECT_NE(t.row_text(0).find("[readme.txt]"), std::string::npos);
+    t.press(VTERM_KEY_PAGEDOWN);
+    ASSERT_TRUE(viewer_shows("\u2551readme line 24 ")) << t.screen_text();
+    t.press(VTERM_KEY_DOWN);
+    ASSERT_TRUE(t.wait_for_text(23, "\u2551readme line 47 ")) << t.screen_text();
+    EXPECT_EQ(t.row_text(1), "\u2551readme line 25" + std::string(64, ' ') + "\u2551");
+    t.press(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(t.wait_for(menu_shown)) << t.screen_text();
+
+    t.send("b");
+    ASSERT_TRUE(viewer_shows("\u2551\u250C\u2500\u2510 boot disk")) << t.screen_text();
+    t.press(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(t.wait_for(menu_shown)) << t.screen_text();
+
+    t.send("E");
+    expect_given_back(t, 0);
+}
+
 // Every way out gives the terminal back.
 TEST_F(LauncherOnATerminal, EveryExitGivesTheTerminalBack)
 {
@@ -182,31 +197,22 @@ TEST_F(LauncherOnATerminal, EveryExitGivesTheTerminalBack)
         const char* name;
         std::function<void(PtyTerminal&)> act;
         int status;
-        std::vector<std::string> message;
+        std::string message;
     };
+    // The signals' ways out are the next test's; the viewer left by Esc
+    // before E is the whole session's.
     const Exit exits[] = {
-        {"E", [](PtyTerminal& t) { t.send("e"); }, 0, {}},
-        {"I", [](PtyTerminal& t) { t.send("I"); }, 1, {}},
-        {"P", [](PtyTerminal& t) { t.send("p"); }, 2, {}},
-        {"viewer, then E",
-         [&](PtyTerminal& t) {
-             viewer_open(t);
-             t.send("\x1b");
-             EXPECT_TRUE(t.wait_for(menu_shown));
-             t.send("E");
-         },
-         0, {}},
-        {"Ctrl-C", [](PtyTerminal& t) { t.send("\x03"); }, 0, {}},
+        {"E", [](PtyTerminal& t) { t.send("e"); }, 0, ""},
+        {"I", [](PtyTerminal& t) { t.send("I"); }, 1, ""},
+        {"P", [](PtyTerminal& t) { t.send("p"); }, 2, ""},
+        {"Ctrl-C", [](PtyTerminal& t) { t.send("\x03"); }, 0, ""},
         {"Ctrl-C in the viewer",
          [&](PtyTerminal& t) {
              viewer_open(t);
              t.send("\x03");
          },
-         0, {}},
-        {"a missing file", [](PtyTerminal& t) { t.send("b"); }, 7, {"", "  ERROR Opening <BOOTDISK.TXT>!"}},
-        {"SIGTERM", [](PtyTerminal& t) { t.kill(SIGTERM); }, 128 + SIGTERM, {}},
-        {"SIGHUP", [](PtyTerminal& t) { t.kill(SIGHUP); }, 128 + SIGHUP, {}},
-        {"SIGQUIT", [](PtyTerminal& t) { t.kill(SIGQUIT); }, 128 + SIGQUIT, {}},
+         0, ""},
+        {"a missing file", [](PtyTerminal& t) { t.send("b"); }, 7, error_line("Opening <BOOTDISK.TXT>")},
     };
     for (const Exit& exit : exits) {
         SCOPED_TRACE(exit.name);
@@ -240,9 +246,9 @@ TEST_F(LauncherOnATerminal, EverySignalThatEndsTheProcessGivesTheTerminalBack)
                 t.send(in_viewer ? "\x1b" : "");
                 ASSERT_TRUE(t.wait_for(menu_shown));
                 t.send("e");
-                expect_given_back(t, 0, {});
+                expect_given_back(t, 0);
             } else {
-                expect_given_back(t, 128 + signal, {});
+                expect_given_back(t, 128 + signal);
             }
         }
     }
@@ -263,7 +269,7 @@ TEST_F(LauncherOnATerminal, AnIgnoredSignalStaysIgnored)
     t.send("\x1b");
     ASSERT_TRUE(t.wait_for(menu_shown));
     t.send("e");
-    expect_given_back(t, 0, {});
+    expect_given_back(t, 0);
 }
 
 // A terminating signal acts at once, even while a large file loads.
@@ -281,7 +287,7 @@ TEST_F(LauncherOnATerminal, ASignalDuringALongLoadActsAtOnce)
     // Generous for a loaded machine and the sanitizers; at rest it is a few
     // milliseconds.
     EXPECT_LT(took.count(), 1000);
-    expect_given_back(t, 128 + SIGTERM, {});
+    expect_given_back(t, 128 + SIGTERM);
 }
 
 // Ctrl-S and Ctrl-Q are keys like any other, not the terminal's flow
@@ -298,7 +304,7 @@ TEST_F(LauncherOnATerminal, CtrlSFreezesNothing)
     t.send("\x11\x1b");
     ASSERT_TRUE(t.wait_for(menu_shown));
     t.send("\x13" "e");
-    expect_given_back(t, 0, {});
+    expect_given_back(t, 0);
 }
 
 // Where the terminal has no alternate screen, giving it back leaves nothing
@@ -313,13 +319,7 @@ TEST_F(LauncherOnATerminal, WithoutAnAlternateScreenNothingOfTheMenuStays)
             ASSERT_TRUE(t.wait_for_text(15, "[E] Exit.")) << t.screen_text();
             t.send(failing ? "b" : "e");
             EXPECT_EQ(t.wait_exit(), failing ? 7 : 0);
-            std::string expected = failing ? "\n  ERROR Opening <BOOTDISK.TXT>!\n" : "";
-            expected += std::string(static_cast<std::size_t>(25 - (failing ? 2 : 0)), '\n');
-            EXPECT_EQ(t.screen_text(), expected);
-            EXPECT_EQ(t.cursor().row, failing ? 2 : 0);
-            EXPECT_EQ(t.cursor().column, 0);
-            EXPECT_TRUE(t.modes_as_found());
-            EXPECT_EQ(t.modes_left_set(), "");
+            EXPECT_TRUE(session::terminal_given_back(t, failing ? error_line("Opening <BOOTDISK.TXT>") : ""));
         }
     }
 }
@@ -334,7 +334,7 @@ TEST_F(LauncherOnATerminal, RunsThatNeverShowTheScreenTouchNothing)
         EXPECT_EQ(t.output(), "\r\n" + title + "\r\nMust be in at least 80 column mode");
         EXPECT_TRUE(t.modes_as_found());
     }
-    install_record();
+    record_installation();
     {
         PtyTerminal& t = start();
         EXPECT_EQ(t.wait_exit(), 3);
@@ -440,8 +440,7 @@ TEST_F(LauncherOnATerminal, CLocaleDrawsWithTheLineDrawingSet)
     t.send("\x1b");
     EXPECT_TRUE(t.wait_for(menu_shown));
     t.send("e");
-    EXPECT_EQ(t.wait_exit(), 0);
-    EXPECT_EQ(t.screen_text(), normal_screen({}));
+    expect_given_back(t, 0);
 }
 
 // A run from cron or a pipeline: no terminal at all.
@@ -496,7 +495,7 @@ TEST_F(LauncherWithoutATerminal, ShowingTheScreenIsAFatalError)
 
 TEST_F(LauncherWithoutATerminal, TheInstallRecordWorksAsEver)
 {
-    install_record();
+    record_installation();
     Detached run = run_detached();
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, title_line + "C:\n");

@@ -1,24 +1,34 @@
 // The play command on a real terminal with the real launcher and the real
-// DOSBox, headless, running the demo's DOS programs: the installer makes
-// C:\GAMES\BRUMVEL, copies the game there and leaves the record; the game
-// writes C:\PLAYED.TXT with its directory and its command tail.
+// DOSBox, headless, running the tests' distribution: the demo's installer
+// makes C:\GAMES\BRUMVEL, copies the game there and leaves the record; the
+// game writes C:\PLAYED.TXT with its directory and its command tail; the
+// tests' own DOS programs (tests/dos) refuse to install from anything but
+// a CD-ROM drive, end with a given errorlevel, or measure their speed.
 //
 // Each test has a scratch directory of its own for everything: the drive
-// table's prefix, HOME (which must stay empty: DOSBox may not write
-// ~/.dosbox) and TMPDIR (which must be empty again at the end: the private
-// directories are removed).
+// table's prefix, HOME (which must stay empty: nothing may be written into
+// ~/.dosbox), the user's XDG directories, and TMPDIR (which must be empty
+// again at the end: the private directories are removed). A test that
+// never gets as far as running DOSBox has a stand-in for it, which only
+// says what DOSBox knows; the others need the real one and skip without.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "host_files.h"
+#include "install_record.h"
 #include "pty_session.h"
 #include "pty_terminal.h"
 #include "scratch_directory.h"
@@ -27,8 +37,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 constexpr auto RUN_WAIT = 60s;  // two DOSBox runs take under 2 s; a loaded machine may take longer
+const std::string menu = "[I] Install & Play";
 
 const std::string installed_marker = "C:\\GAMES\\BRUMVEL\r\n\r\n";
 
@@ -49,9 +61,6 @@ class PlayCommand : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!on_path("dosbox")) {
-            GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
-        }
         scratch = std::make_unique<ScratchDirectory>("play");
         root = scratch->path();
         for (const char* directory : {"prefix/dosdevices", "home", "tmp"}) {
@@ -59,6 +68,13 @@ protected:
         }
         use_distribution(root / "dist");
         use_drive_c("drive_c");
+        // Says what DOSBox knows, as DOSBox does, and nothing else.
+        write(root / "stand-in/dosbox", "#!/bin/sh\n"
+                                        "[ \"$1\" = -printconf ] || { echo \"the stand-in DOSBox ran: $*\" >&2; exit 99; }\n"
+                                        "mkdir \"$HOME/.dosbox\" &&\n"
+                                        "printf '[cpu]\\ncycles=auto\\n' > \"$HOME/.dosbox/dosbox-0.74-3.conf\"\n");
+        fs::permissions(root / "stand-in/dosbox", fs::perms::owner_all);
+        path = (root / "stand-in").string() + ":/usr/bin:/bin";
     }
 
     void TearDown() override
@@ -70,11 +86,21 @@ protected:
         EXPECT_TRUE(fs::is_empty(root / "tmp")) << "a private directory was left behind";
     }
 
-    // The demo's distribution directory, copied to where.
+    // For a test that runs DOSBox: the real one.
+    bool use_real_dosbox()
+    {
+        if (!on_path("dosbox")) {
+            return false;
+        }
+        path = std::getenv("PATH");
+        return true;
+    }
+
+    // The tests' distribution directory, copied to where.
     void use_distribution(const fs::path& where)
     {
         fs::create_directories(where);
-        for (const auto& entry : fs::directory_iterator(DEMO_DIRECTORY)) {
+        for (const auto& entry : fs::directory_iterator(TEST_DISTRIBUTION)) {
             fs::copy_file(entry.path(), where / entry.path().filename(), fs::copy_options::overwrite_existing);
         }
         distribution = where;
@@ -89,28 +115,48 @@ protected:
         fs::create_directory_symlink(drive_c, root / "prefix/dosdevices/c:");
     }
 
-    void install_by_hand(const std::string& record)
+    // A stand-in for a program: a script, made executable.
+    void write_program(const fs::path& file, const std::string& script)
     {
-        std::string bytes = record;
-        bytes.resize(67, '\0');
-        write(drive_c / "BRUMVEL.DIR", bytes);
+        write(file, script);
+        fs::permissions(file, fs::perms::owner_all);
     }
+
+    // Wine writes to HOME and to TMPDIR, which other tests keep empty.
+    void remove_wines_own_files()
+    {
+        for (const char* directory : {"home", "tmp"}) {
+            fs::remove_all(root / directory);
+            fs::create_directory(root / directory);
+        }
+    }
+
+    void install_by_hand(const std::string& directory) { write(drive_c / "BRUMVEL.DIR", install_record(directory)); }
+
+    void use_settings(const std::string& text) { write(distribution / "brumvel-play.conf", text); }
+    void use_user_settings(const std::string& text) { write(root / "config/brumvel/brumvel-play.conf", text); }
 
     std::vector<std::string> environment() const
     {
         std::vector<std::string> settings = {
             "HOME=" + (root / "home").string(), "WINEPREFIX=" + (root / "prefix").string(),
-            "TMPDIR=" + (root / "tmp").string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-            std::string("BRUMVEL_LAUNCHER=") + BRUMVEL_BINARY};
+            "TMPDIR=" + (root / "tmp").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
+            "XDG_STATE_HOME=" + (root / "state").string(), "XDG_CACHE_HOME=" + (root / "cache").string(),
+            "XDG_DATA_HOME=" + (root / "data").string(), "PATH=" + path, "SDL_VIDEODRIVER=dummy",
+            "SDL_AUDIODRIVER=dummy", std::string("BRUMVEL_LAUNCHER=") + BRUMVEL_BINARY};
         settings.insert(settings.end(), extra_environment.begin(), extra_environment.end());
         return settings;
     }
 
-    PtyTerminal& start(const std::string& program = PLAY_BINARY)
+    PtyTerminal& start(const std::vector<std::string>& arguments = {}, const std::string& program = PLAY_BINARY)
     {
-        terminal = std::make_unique<PtyTerminal>(
-            PtyTerminal::Options{80, 25, "xterm-256color", "C.UTF-8", distribution.string(), environment()});
-        terminal->start({program});
+        terminal = std::make_unique<PtyTerminal>(PtyTerminal::Options{
+            80, 25, "xterm-256color", "C.UTF-8", (working_directory.empty() ? distribution : working_directory).string(),
+            environment()});
+        std::vector<std::string> command = launched_by;
+        command.push_back(program);
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        terminal->start(command);
         return *terminal;
     }
 
@@ -118,18 +164,55 @@ protected:
     int run_with_keys(const std::string& keys)
     {
         PtyTerminal& t = start();
-        EXPECT_TRUE(t.wait_for_text(7, "[I] Install & Play")) << t.screen_text();
+        EXPECT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
         t.send(keys);
         return t.wait_exit(RUN_WAIT);
     }
 
+    // I on the menu, the installer run, and the menu again, after a failed
+    // installer's message and Enter; then E. The status it ended with.
+    int install_and_come_back(bool failed)
+    {
+        PtyTerminal& t = start();
+        EXPECT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
+        std::size_t before = t.output().size();
+        t.send("I");
+        if (failed) {
+            EXPECT_TRUE(t.wait_for([](const PtyTerminal& p) { return p.output().ends_with("menu\r\n"); }, RUN_WAIT))
+                << t.output();
+            t.send("\r");
+        }
+        EXPECT_TRUE(t.wait_for(
+            [&](const PtyTerminal& p) { return p.output().find(menu, before) != std::string::npos; }, RUN_WAIT))
+            << t.screen_text();
+        t.wait_for_text(7, menu);
+        t.send("E");
+        return t.wait_exit(RUN_WAIT);
+    }
+
+    // All that the terminal was sent, the lines of the command's own among
+    // the launcher's screens, with plain line ends.
+    std::string own_lines() const
+    {
+        std::string text = terminal->output();
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
+            text.replace(at, 2, "\n");
+        }
+        return text;
+    }
+
     std::string played() const { return read(drive_c / "PLAYED.TXT"); }
+    std::string log() const { return read(root / "state/brumvel/dosbox.log"); }
 
     std::unique_ptr<ScratchDirectory> scratch;
-    fs::path root, distribution, drive_c;
+    fs::path root, distribution, drive_c, working_directory;
+    std::string path;
     std::vector<std::string> extra_environment;
+    std::vector<std::string> launched_by;  // a command that starts the program, as its parent
     std::unique_ptr<PtyTerminal> terminal;
 };
+
+const char* const NO_DOSBOX = "dosbox is not installed (Debian package dosbox)";
 
 // The whole cycle, with drive C's host directory named in ways that no
 // word splitting or quoting may touch.
@@ -137,13 +220,23 @@ class PlayCycle : public PlayCommand, public ::testing::WithParamInterface<const
 
 TEST_P(PlayCycle, InstallsThenPlaysAndNextTimeGoesStraightIntoTheGame)
 {
+    if (!use_real_dosbox()) {
+        GTEST_SKIP() << NO_DOSBOX;
+    }
     use_drive_c(GetParam());
     EXPECT_EQ(run_with_keys("I"), 0) << terminal->screen_text();
     EXPECT_TRUE(session::terminal_given_back(*terminal));
+    // The terminal holds the launcher's screens alone; DOSBox's chatter,
+    // from both runs, is in the log.
+    for (const char* chatter : {"DOSBox", "CONFIG:", "SHELL:", "ALSA", "MIDI:", "fullscreen"}) {
+        EXPECT_EQ(terminal->output().find(chatter), std::string::npos) << chatter << " in\n" << terminal->output();
+    }
+    for (const char* line : {"\nDOSBox version 0.74", "\nCONFIG:Loading primary settings from config file dosbox.conf\n",
+                             "\nSHELL:Redirect output to NUL\n"}) {
+        EXPECT_NE(log().find(line), std::string::npos) << line << " not in\n" << log();
+    }
     EXPECT_EQ(read(drive_c / "GAMES/BRUMVEL/GAME.COM"), read(distribution / "GAME.COM"));
-    std::string record = "C:\\GAMES\\BRUMVEL";
-    record.resize(67, '\0');
-    EXPECT_EQ(read(drive_c / "BRUMVEL.DIR"), record);
+    EXPECT_EQ(read(drive_c / "BRUMVEL.DIR"), install_record("C:\\GAMES\\BRUMVEL"));
     EXPECT_EQ(played(), installed_marker);
 
     fs::remove(drive_c / "PLAYED.TXT");
@@ -160,6 +253,9 @@ INSTANTIATE_TEST_SUITE_P(DriveC, PlayCycle,
 // its own drive when DOSBox can reach it there, else on a letter of its own.
 TEST_F(PlayCommand, WithoutSoundInTheDistributionDirectory)
 {
+    if (!use_real_dosbox()) {
+        GTEST_SKIP() << NO_DOSBOX;
+    }
     struct Case {
         std::string where;  // below the scratch directory
         std::string directory;
@@ -202,11 +298,15 @@ TEST_F(PlayCommand, EndsAsTheLauncherEnds)
     }
 }
 
+// Each before the menu, with its message alone on the terminal: the bytes
+// of a file in it escaped, so that a game's settings file can neither
+// clear the screen nor retitle the terminal.
 TEST_F(PlayCommand, RefusesToStartWithoutWhatItNeeds)
 {
+    const std::string config = (root / "config/brumvel/brumvel-play.conf").string();
     struct Case {
         std::string settings;  // empty: none
-        std::string path;
+        std::string path;      // empty: the stand-in's
         int status;
         std::string message;
     } cases[] = {
@@ -214,23 +314,88 @@ TEST_F(PlayCommand, RefusesToStartWithoutWhatItNeeds)
          "brumvel-play: dosbox is not on PATH: install the Debian package dosbox"},
         {"emulator = wine\ninstall = I\ngame = G\n", "/nonexistent", 127,
          "brumvel-play: wine is not on PATH: install the Debian package wine"},
-        {"install = INSTALL.COM\ngame GAME.COM\n", "/usr/bin:/bin", 1,
+        {"install = INSTALL.COM\ngame GAME.COM\n", "", 1,
          "brumvel-play: brumvel-play.conf:2: not a \"key = value\" line"},
-        {"", "/usr/bin:/bin", 1,
-         "brumvel-play: no brumvel-play.conf here: start brumvel-play in the game's distribution directory"},
+        {"", "", 1,
+         "brumvel-play: no brumvel-play.conf and no " + config +
+             ": start brumvel-play in the game's distribution directory, or name the game's commands in " + config},
+        {"install = INSTALL.COM\n", "", 1,
+         "brumvel-play: no \"game\" line in brumvel-play.conf"},
+        {"\x1b[2J\x1b]0;owned\x07install = I\r\ngame = G\n", "", 1,
+         "brumvel-play: brumvel-play.conf:1: unknown key \"\\x1b[2J\\x1b]0;owned\\x07install\""},
+        {"install = I\ngame = G\0\x1b[31m\n"s, "", 1,
+         "brumvel-play: brumvel-play.conf:2: the value of \"game\" holds a control character: \"G\\0\\x1b[31m\""},
+        {"install = I\ngame = G\ndosbox.cpu.cyclez = max\n", "", 1,
+         "brumvel-play: brumvel-play.conf:3: DOSBox has no setting \"cyclez\" in section [cpu]"},
+        {"install = I\ngame = G\ncdrom = NONE.ISO\n", "", 1,
+         "brumvel-play: brumvel-play.conf:3: cannot read " + (distribution / "NONE.ISO").string() +
+             ": No such file or directory"},
+        {"install = I\ngame = G\ncdrom = readme.txt\n", "", 1,
+         "brumvel-play: brumvel-play.conf:3: " + (distribution / "readme.txt").string() +
+             " is not an ISO 9660 image"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         fs::remove(distribution / "brumvel-play.conf");
         if (!c.settings.empty()) {
-            write(distribution / "brumvel-play.conf", c.settings);
+            use_settings(c.settings);
         }
-        extra_environment = {"PATH=" + c.path};
+        extra_environment = {"PATH=" + (c.path.empty() ? path : c.path)};
         PtyTerminal& t = start();
         EXPECT_EQ(t.wait_exit(), c.status);
         EXPECT_EQ(t.output(), c.message + "\r\n");
         EXPECT_TRUE(session::terminal_given_back(t));
     }
+}
+
+// A prefix that the user gave without drive C is named before the menu,
+// not once I is pressed.
+TEST_F(PlayCommand, AMissingDriveCIsNamedBeforeTheMenu)
+{
+    fs::remove(root / "prefix/dosdevices/c:");
+    PtyTerminal& t = start();
+    EXPECT_EQ(t.wait_exit(), 1);
+    EXPECT_EQ(t.output(), "brumvel-play: the drive table " + (root / "prefix").string() +
+                              " has no drive C:, where installers install and leave their record: make " +
+                              (root / "prefix/dosdevices/c:").string() + " a directory or a link to one\r\n");
+}
+
+// The conventions of a command: help on standard output, the version, and
+// anything else unknown a usage fault. The directory given is where the
+// launcher runs and the settings are read.
+TEST_F(PlayCommand, TheCommandLine)
+{
+    const std::string usage = "usage: brumvel-play [DIRECTORY]\n";
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string output, error;  // their first line
+    } cases[] = {
+        {"--help", 0, usage, ""},
+        {"--version", 0, "brumvel-play " BRUMVEL_VERSION "\n", ""},
+        {"--frobnicate", 2, "", usage},
+        {"-x", 2, "", usage},
+        {"one two", 2, "", usage},
+        {"''", 2, "", usage},
+        {"-- /nonexistent", 1, "", "brumvel-play: cannot open the distribution directory /nonexistent: "
+                                   "No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string out = (root / "out").string(), err = (root / "err").string();
+        int status = std::system((std::string(PLAY_BINARY) + " " + c.arguments + " >" + out + " 2>" + err).c_str());
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(read(out).substr(0, read(out).find('\n') + 1), c.output);
+        EXPECT_EQ(read(err).substr(0, read(err).find('\n') + 1), c.error);
+    }
+
+    working_directory = root;
+    fs::remove(distribution / "readme.txt");
+    PtyTerminal& t = start({distribution.string()});
+    EXPECT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
+    t.send("R");
+    EXPECT_EQ(t.wait_exit(), 7);  // the launcher's, in the distribution directory
+    EXPECT_NE(t.screen_text().find("  ERROR Opening <README.TXT>!"), std::string::npos) << t.screen_text();
 }
 
 TEST_F(PlayCommand, AGameDirectoryDosboxCannotReachIsNamed)
@@ -246,52 +411,268 @@ TEST_F(PlayCommand, AGameDirectoryDosboxCannotReachIsNamed)
 }
 
 // A signal that ends the play command while DOSBox runs ends DOSBox first,
-// and the private directory goes with it (TearDown looks).
+// and the private directory goes with it (TearDown looks). The signal
+// comes once the demo's game is running (it has written PLAYED.TXT and
+// shows its screen for five seconds), past DOSBox's start.
 TEST_F(PlayCommand, ASignalEndsDosboxAndLeavesNothingBehind)
 {
-    write(distribution / "brumvel-play.conf", "install = INSTALL.COM\ngame = PAUSE\n");  // waits for a key
+    if (!use_real_dosbox()) {
+        GTEST_SKIP() << NO_DOSBOX;
+    }
     fs::create_directories(drive_c / "GAMES/BRUMVEL");
+    fs::copy_file(fs::path(DEMO_DIRECTORY) / "GAME.COM", drive_c / "GAMES/BRUMVEL/GAME.COM");
     install_by_hand("C:\\GAMES\\BRUMVEL");
     for (int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
+        fs::remove(drive_c / "PLAYED.TXT");
         PtyTerminal& t = start();
-        ASSERT_TRUE(t.wait_for([](const PtyTerminal& p) { return p.output().find("CONFIG:Loading") != std::string::npos; },
-                               RUN_WAIT))
+        ASSERT_TRUE(t.wait_for([&](const PtyTerminal&) { return fs::exists(drive_c / "PLAYED.TXT"); }, RUN_WAIT))
             << t.screen_text();
         EXPECT_FALSE(fs::is_empty(root / "tmp"));
+        auto sent = std::chrono::steady_clock::now();
         t.kill(signal);
         EXPECT_EQ(t.wait_exit(RUN_WAIT), 128 + signal);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 4s) << "DOSBox ended only with the game";
     }
+}
+
+// The name of the configuration file that the installed DOSBox reads for
+// the user, as it says it when asked with a HOME of its own.
+std::string dosbox_configuration_name(const fs::path& scratch)
+{
+    fs::create_directories(scratch);
+    std::string command = "HOME='" + scratch.string() + "' dosbox -printconf 2>/dev/null";
+    std::string said;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            said += buffer;
+        }
+        pclose(pipe);
+    }
+    fs::remove_all(scratch);
+    return said.substr(said.rfind('/') + 1, said.find_last_not_of("\n") - said.rfind('/'));
+}
+
+// DOSBox's settings, each reaching DOSBox in its turn: the user's own
+// DOSBox file (its autoexec never run), the game's file over it, the
+// user's settings file over that. A game that counts its loop passes in a
+// timer tick (SPEED.COM) moves with the cycles a hundredfold.
+TEST_F(PlayCommand, DosboxSettingsInTheirOrder)
+{
+    if (!use_real_dosbox()) {
+        GTEST_SKIP() << NO_DOSBOX;
+    }
+    const fs::path dosbox_file = root / "home/.dosbox" / dosbox_configuration_name(root / "name");
+    write(dosbox_file, "[cpu]\ncycles=fixed 2000\n[autoexec]\nmount c " + drive_c.string() +
+                           "\necho autoexec > c:\\AUTOEXEC.TXT\n");
+    const std::string game = "install = INSTALL.COM\ngame = SPEED.COM\n";
+    auto speed = [&] {
+        fs::remove(drive_c / "SPEED.TXT");
+        EXPECT_EQ(run_with_keys("P"), 0) << terminal->screen_text();
+        return std::atol(read(drive_c / "SPEED.TXT").c_str());
+    };
+    use_settings(game);
+    long users_dosbox = speed();
+    use_settings(game + "dosbox.cpu.cycles = fixed 200000\n");
+    long games = speed();
+    use_user_settings("dosbox.CPU.cycles = fixed 2000\n");
+    long users = speed();
+    EXPECT_GT(users_dosbox, 0);
+    EXPECT_GT(games, 20 * users_dosbox) << users_dosbox << " passes a tick, then " << games;
+    EXPECT_GT(games, 20 * users) << games << " passes a tick, then " << users;
+    EXPECT_FALSE(fs::exists(drive_c / "AUTOEXEC.TXT")) << "the user's autoexec ran";
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "home/.dosbox"), fs::directory_iterator()), 1);
+    fs::remove_all(root / "home/.dosbox");
+}
+
+// Installers of CD games ask MSCDEX whether their drive is a CD-ROM drive
+// (CDSETUP.COM installs only then, and says from which letter): from a
+// distribution that the settings call a CD, and from a CD image, it
+// installs; from a plain directory it refuses, and the command says so and
+// comes back to the menu. The CD has no settings of its own: the user's
+// file names its commands, in the CD's section.
+TEST_F(PlayCommand, ACdromDriveForTheInstaller)
+{
+    if (!use_real_dosbox()) {
+        GTEST_SKIP() << NO_DOSBOX;
+    }
+    fs::copy_file(CD_IMAGE, distribution / "BRUMVEL.ISO");
+    struct Case {
+        std::string cdrom;  // the setting
+        bool installed;
+    } cases[] = {
+        {"yes", true},
+        {"no", false},
+        {"BRUMVEL.ISO", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cdrom);
+        if (c.cdrom == "BRUMVEL.ISO") {
+            fs::remove(distribution / "CDSETUP.COM");  // on the image alone
+        }
+        fs::remove(drive_c / "CDROM.TXT");
+        fs::remove(distribution / "brumvel-play.conf");
+        use_user_settings("install = NOTHERE.COM\n[" + distribution.string() + "]\n"
+                          "install = CDSETUP.COM\ngame = GAME.COM\ncdrom = " + c.cdrom + "\n");
+        EXPECT_EQ(install_and_come_back(!c.installed), 0);
+        EXPECT_EQ(fs::exists(drive_c / "CDROM.TXT") ? read(drive_c / "CDROM.TXT") : "", c.installed ? "D" : "");
+        EXPECT_EQ(own_lines().find("brumvel-play: the installer ended with errorlevel 2") != std::string::npos,
+                  !c.installed)
+            << own_lines();
+    }
+}
+
+// Whatever fails is said, with DOSBox's last lines and where its log is:
+// an installer's errorlevel before the menu comes back, the game's as the
+// command's status, a command line that runs no program, DOSBox itself.
+TEST_F(PlayCommand, EveryFailureIsSaid)
+{
+    if (!use_real_dosbox()) {
+        GTEST_SKIP() << NO_DOSBOX;
+    }
+    const std::string tail = "brumvel-play: DOSBox's last lines, from " + (root / "state/brumvel/dosbox.log").string() +
+                             ":\n  ";
+    use_settings("install = EXITWITH.COM 3\ngame = EXITWITH.COM 5\n");
+    EXPECT_EQ(install_and_come_back(true), 0);
+    EXPECT_NE(own_lines().find("brumvel-play: the installer ended with errorlevel 3\n" + tail), std::string::npos)
+        << own_lines();
+
+    struct Case {
+        std::string settings;
+        std::vector<std::string> environment;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"install = I\ngame = EXITWITH.COM 5\nnosound =\n", {}, 5, "brumvel-play: the game ended with errorlevel 5\n"},
+        {"install = I\ngame = NOSUCH.EXE\n", {}, 127,
+         "brumvel-play: the game's command line ran no program: DOS found none named \"NOSUCH.EXE\" in D:\\\n"},
+        {"install = I\ngame = GAME.COM\n", {"SDL_VIDEODRIVER=no-such-driver"}, 1,
+         "brumvel-play: DOSBox failed: Can't init SDL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        use_settings(c.settings);
+        extra_environment = c.environment;
+        EXPECT_EQ(run_with_keys("P"), c.status);
+        EXPECT_NE(own_lines().find(c.message), std::string::npos) << own_lines();
+        EXPECT_NE(own_lines().find(tail), std::string::npos) << own_lines();
+    }
+}
+
+// The demo as the package installs it, read-only, for a user who has no
+// drive table: the play command makes its own, says where, and the whole
+// cycle plays on it, the game's screen shown for a few seconds.
+TEST_F(PlayCommand, ThePackagesDemoOnAFreshAccount)
+{
+    if (!use_real_dosbox()) {
+        GTEST_SKIP() << NO_DOSBOX;
+    }
+    fs::path demo = root / "usr/share/brumvel/demo";
+    fs::create_directories(demo);
+    for (const auto& entry : fs::directory_iterator(DEMO_DIRECTORY)) {
+        fs::copy_file(entry.path(), demo / entry.path().filename());
+        fs::permissions(demo / entry.path().filename(), fs::perms::owner_read);
+    }
+    fs::permissions(demo, fs::perms::owner_read | fs::perms::owner_exec);
+    const fs::path home = root / "fresh";
+    fs::create_directories(home);
+    extra_environment = {"HOME=" + home.string(), "WINEPREFIX=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
+                         "XDG_CACHE_HOME=", "XDG_CONFIG_HOME="};
+    working_directory = home;
+    PtyTerminal& t = start({demo.string()});
+    ASSERT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
+    t.send("I");
+    EXPECT_EQ(t.wait_exit(RUN_WAIT), 0) << t.screen_text();
+    const fs::path prefix = home / ".local/share/brumvel";
+    EXPECT_EQ(own_lines().find("brumvel-play: made a drive table for the games you install, with drive C: in " +
+                               (prefix / "drive_c").string() + "\n"),
+              0u)
+        << own_lines();
+    EXPECT_EQ(fs::read_symlink(prefix / "dosdevices/c:"), "../drive_c");
+    EXPECT_EQ(read(prefix / "drive_c/PLAYED.TXT"), installed_marker);
+    EXPECT_TRUE(fs::exists(home / ".local/state/brumvel/dosbox.log"));
+    EXPECT_FALSE(fs::exists(home / ".dosbox"));
+}
+
+// DOSBox 0.74 overruns a buffer on a mount's path of 239 bytes and more
+// and on a configuration's of 460, and holds its start-up batch in 4 KiB:
+// no limit is reached with a TMPDIR near the longest path there can be, a
+// HOME past 460 bytes with the user's DOSBox file in it, and every letter
+// a mount. What is handed to a program is DOS's command tail, 126 bytes
+// at most.
+TEST_F(PlayCommand, LongPathsAndEveryDriveLetter)
+{
+    if (!use_real_dosbox()) {
+        GTEST_SKIP() << NO_DOSBOX;
+    }
+    fs::path tmp = root / "tmp";
+    while (tmp.string().size() < 3800) {
+        tmp /= std::string(200, 't');
+    }
+    fs::create_directories(tmp);
+    fs::path drives = root / std::string(240, 'd');
+    for (char letter : std::string("abefghijklmnopqrstuvwx")) {  // with c:, all but d: (the distribution's) and y: (ours)
+        fs::create_directories(drives / std::string(1, letter));
+        fs::create_directory_symlink(drives / std::string(1, letter),
+                                     root / "prefix/dosdevices" / (std::string(1, letter) + ":"));
+    }
+    fs::path home = root / std::string(240, 'h') / std::string(240, 'h');
+    write(home / ".dosbox" / dosbox_configuration_name(root / "name"), "[dosbox]\nmemsize=8\n");
+    const std::string arguments(125, 'x');
+    use_settings("install = INSTALL.COM\ngame = GAME.COM " + arguments + "\nnosound =\n");
+    extra_environment = {"TMPDIR=" + tmp.string(), "HOME=" + home.string()};
+    EXPECT_EQ(run_with_keys("P"), 0) << own_lines();
+    EXPECT_EQ(played(), "D:\\\r\n " + arguments + "\r\n");
+    EXPECT_NE(log().find("CONFIG:Loading primary settings from config file user/"), std::string::npos) << log();
+    EXPECT_TRUE(fs::is_empty(tmp));
+
+    // One drive more, and no letter is left for the command's own.
+    fs::create_directory_symlink(drives / "a", root / "prefix/dosdevices/y:");
+    EXPECT_EQ(run_with_keys("P"), 1);
+    EXPECT_NE(own_lines().find("brumvel-play: DOSBox has no drive letter left for brumvel-play's own drive"),
+              std::string::npos)
+        << own_lines();
+    fs::remove_all(root / "tmp" / std::string(200, 't'));
 }
 
 TEST_F(PlayCommand, FindsTheLauncherBesideItself)
 {
     fs::create_directories(root / "bin");
     fs::copy_file(PLAY_BINARY, root / "bin/brumvel-play");
-    write(root / "bin/brumvel", "#!/bin/sh\necho launcher beside >&2\nexit 0\n");
-    fs::permissions(root / "bin/brumvel", fs::perms::owner_all);
+    write_program(root / "bin/brumvel", "#!/bin/sh\necho launcher beside >&2\nexit 0\n");
     extra_environment = {"BRUMVEL_LAUNCHER="};
-    PtyTerminal& t = start((root / "bin/brumvel-play").string());
+    PtyTerminal& t = start({}, (root / "bin/brumvel-play").string());
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_EQ(t.row_text(0), "launcher beside");
+}
+
+// A launcher killed while the terminal is in its modes cannot put them back:
+// the play command does.
+TEST_F(PlayCommand, ALauncherKilledGetsTheTerminalsModesBack)
+{
+    write_program(root / "bin/brumvel", "#!/bin/sh\nstty raw -echo -icanon\nkill -KILL $$\n");
+    extra_environment = {"BRUMVEL_LAUNCHER=" + (root / "bin/brumvel").string()};
+    PtyTerminal& t = start();
+    EXPECT_EQ(t.wait_exit(), 128 + SIGKILL);
+    EXPECT_TRUE(t.modes_as_found());
 }
 
 // The Wine route, with a stand-in for wine that writes down where it ran,
 // with which prefix and which words, and plays the installer's part.
 TEST_F(PlayCommand, WineRunsTheCommandsOnTheLaunchersPrefix)
 {
-    write(root / "bin/wine", "#!/bin/sh\n"
-                             "printf '%s|' \"$(pwd -P)\" \"$WINEPREFIX\" \"$@\" >> \"$WINE_LOG\"\n"
-                             "echo >> \"$WINE_LOG\"\n"
-                             "[ \"$1\" = GAME.EXE ] && exit 4\n"
-                             "mkdir -p \"$WINEPREFIX/dosdevices/c:/GAMES/BRUMVEL\"\n"
-                             "printf 'C:\\\\GAMES\\\\BRUMVEL\\0' > \"$WINEPREFIX/dosdevices/c:/BRUMVEL.DIR\"\n"
-                             "truncate -s 67 \"$WINEPREFIX/dosdevices/c:/BRUMVEL.DIR\"\n");
-    fs::permissions(root / "bin/wine", fs::perms::owner_all);
+    write_program(root / "bin/wine", "#!/bin/sh\n"
+                                     "printf '%s|' \"$(pwd -P)\" \"$WINEPREFIX\" \"$@\" >> \"$WINE_LOG\"\n"
+                                     "echo >> \"$WINE_LOG\"\n"
+                                     "[ \"$1\" = GAME.EXE ] && exit 4\n"
+                                     "mkdir -p \"$WINEPREFIX/dosdevices/c:/GAMES/BRUMVEL\"\n"
+                                     "printf 'C:\\\\GAMES\\\\BRUMVEL\\0' > \"$WINEPREFIX/dosdevices/c:/BRUMVEL.DIR\"\n"
+                                     "truncate -s 67 \"$WINEPREFIX/dosdevices/c:/BRUMVEL.DIR\"\n");
     write(distribution / "brumvel-play.conf", "emulator = wine\ninstall = SETUP.EXE /S\n"
                                               "game = GAME.EXE \"two words\"\nnosound = -silent\n");
-    extra_environment = {"PATH=" + (root / "bin").string() + ":/usr/bin:/bin",
-                         "WINE_LOG=" + (root / "wine.log").string()};
+    extra_environment = {"PATH=" + (root / "bin").string() + ":" + path, "WINE_LOG=" + (root / "wine.log").string()};
+    fs::create_directory_symlink("/", root / "prefix/dosdevices/z:");  // as Wine makes it, for the distribution
     const std::string prefix = (root / "prefix").string();
     const std::string here = distribution.string() + "|" + prefix + "|";
     struct Case {
@@ -323,10 +704,195 @@ TEST_F(PlayCommand, RealWinePlaysInTheRecordedDirectory)
     PtyTerminal& t = start();
     EXPECT_EQ(t.wait_exit(300s), 0) << t.screen_text();
     EXPECT_EQ(played(), "C:\\GAMES\\BRUMVEL\r\n");
-    for (const char* directory : {"home", "tmp"}) {  // Wine's own files
-        fs::remove_all(root / directory);
-        fs::create_directory(root / directory);
+    remove_wines_own_files();
+}
+
+// The launcher is a program: a directory of its name, beside the play
+// command or on PATH, is passed over; one that cannot be found is named as
+// it was asked for.
+TEST_F(PlayCommand, FindsTheLauncherThatWasAskedFor)
+{
+    fs::create_directories(root / "bin/brumvel");
+    fs::copy_file(PLAY_BINARY, root / "bin/brumvel-play");
+    fs::create_directories(root / "first/brumvel");
+    write_program(root / "second/brumvel", "#!/bin/sh\necho launcher on PATH >&2\n");
+    const std::string search = "PATH=" + (root / "first").string() + ":" + (root / "second").string() + ":" + path;
+    struct Case {
+        std::string launcher;
+        int status;
+        std::string output;
+    } cases[] = {
+        {"", 0, "launcher on PATH\r\n"},
+        {"no-such-launcher", 127,
+         "brumvel-play: cannot find the launcher no-such-launcher (named by BRUMVEL_LAUNCHER) on PATH\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.launcher);
+        extra_environment = {"BRUMVEL_LAUNCHER=" + c.launcher, search};
+        PtyTerminal& t = start({}, (root / "bin/brumvel-play").string());
+        EXPECT_EQ(t.wait_exit(), c.status);
+        EXPECT_EQ(t.output(), c.output);
     }
 }
+
+// Wine runs a program in the directory it is given only when that lies on
+// a drive of the prefix; elsewhere it starts it in its Windows directory.
+// The play command says so before Wine runs, with the line that makes a
+// drive: Wine's own z: for the whole file system, or when z: is taken, a
+// free letter for the directory, quoted for the shell. Then the line is
+// run, and Wine runs.
+TEST_F(PlayCommand, WineIsGivenOnlyADirectoryOnADrive)
+{
+    write_program(root / "bin/wine", "#!/bin/sh\npwd -P >> \"$WINE_LOG\"\n");
+    extra_environment = {"PATH=" + (root / "bin").string() + ":" + path, "WINE_LOG=" + (root / "wine.log").string()};
+    const std::string table = (root / "prefix/dosdevices").string();
+    struct Case {
+        std::string where;
+        bool z_taken;
+        std::string line;
+    } cases[] = {
+        {"dist", false, "ln -s / " + table + "/z:"},
+        {"it's dist", true, "ln -s '" + root.string() + "/it'\\''s dist' " + table + "/d:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        use_distribution(root / c.where);
+        use_settings("emulator = wine\ninstall = SETUP.EXE\ngame = GAME.EXE\n");
+        if (c.z_taken) {
+            fs::remove(table + "/z:");
+            fs::create_directory_symlink(drive_c, table + "/z:");
+        }
+        fs::remove(root / "wine.log");
+        EXPECT_EQ(run_with_keys("P"), 1);
+        const std::string message = "brumvel-play: Wine cannot reach " + distribution.string() +
+                                    ": it lies on no drive of the prefix; make one with: " + c.line + "\r\n";
+        EXPECT_NE(terminal->output().find(message), std::string::npos) << terminal->output();
+        EXPECT_FALSE(fs::exists(root / "wine.log")) << "Wine was run";
+        ASSERT_EQ(std::system(c.line.c_str()), 0);
+        EXPECT_EQ(run_with_keys("P"), 0);
+        EXPECT_EQ(read(root / "wine.log"), distribution.string() + "\n");
+    }
+}
+
+// With the real Wine, where it is installed: a batch file in the
+// distribution directory, on the prefix's z: once the line has made it.
+TEST_F(PlayCommand, RealWineRunsInTheDistributionDirectoryOnceItIsOnADrive)
+{
+    if (!on_path("wine")) {
+        GTEST_SKIP() << "wine is not installed";
+    }
+    use_settings("emulator = wine\ninstall = cmd /c exit\ngame = cmd /c PLAY.BAT\n");
+    write(distribution / "PLAY.BAT", "cd > C:\\PLAYED.TXT\r\n");
+    EXPECT_EQ(run_with_keys("P"), 1);
+    const std::string line = "ln -s / " + (root / "prefix/dosdevices/z:").string();
+    EXPECT_NE(terminal->output().find("make one with: " + line + "\r\n"), std::string::npos) << terminal->output();
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    EXPECT_EQ(run_with_keys("P"), 0);
+    std::string directory = distribution.string();
+    std::replace(directory.begin(), directory.end(), '/', '\\');
+    EXPECT_EQ(played(), "Z:" + directory + "\r\n");
+    remove_wines_own_files();
+}
+
+// The settings file's rules as the manual gives them: DOS line ends, and
+// at most 64 KiB.
+TEST_F(PlayCommand, TheSettingsFileMayHaveDosLineEndsAndHoldsUpTo64KiB)
+{
+    const std::string lines = "install = INSTALL.COM\r\ngame = GAME.COM\r\n#";
+    struct Case {
+        std::size_t size;
+        int status;
+        std::string output;  // at its end
+    } cases[] = {
+        {65536, 0, ""},
+        {65537, 1, "brumvel-play: " + distribution.string() + "/brumvel-play.conf is larger than 65536 bytes\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        use_settings(lines + std::string(c.size - lines.size(), 'x'));
+        PtyTerminal& t = start();
+        if (c.status == 0) {
+            EXPECT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
+            t.send("E");
+        }
+        EXPECT_EQ(t.wait_exit(), c.status);
+        EXPECT_TRUE(t.output().ends_with(c.output)) << t.output();
+    }
+}
+
+// A parent that ignores SIGCHLD, as some services and session managers
+// leave it, must not have every child's status read as 0.
+TEST_F(PlayCommand, PlaysWithSigchldIgnoredByTheParent)
+{
+    if (!use_real_dosbox()) {
+        GTEST_SKIP() << NO_DOSBOX;
+    }
+    launched_by = {"/usr/bin/env", "--ignore-signal=CHLD"};
+    EXPECT_EQ(run_with_keys("P"), 0) << terminal->screen_text();
+    EXPECT_EQ(played(), "D:\\\r\n nosound\r\n");
+    fs::remove(distribution / "readme.txt");
+    EXPECT_EQ(run_with_keys("R"), 7);
+}
+
+// The DOSBox processes that a test's play command started: those whose
+// command line or working directory lies in its TMPDIR.
+std::vector<pid_t> dosbox_processes(const fs::path& tmp)
+{
+    std::vector<pid_t> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::string command = read(entry.path() / "cmdline");
+        std::string directory = fs::read_symlink(entry.path() / "cwd", ignored).string();
+        if (command.find(tmp.string() + "/") != std::string::npos || directory.starts_with(tmp.string() + "/")) {
+            found.push_back(std::stoi(name));
+        }
+    }
+    return found;
+}
+
+// SIGTERM at random moments of DOSBox's start, which DOSBox at times loses
+// and at times deadlocks on, inside its own handler (about 2 % of runs):
+// the play command ends by it all the same, DOSBox ended and the private
+// directory removed. Each shard draws its moments from a seeded sequence;
+// --gtest_repeat=N carries the sequence on, for a longer run.
+class PlaySignalMoments : public PlayCommand, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PlaySignalMoments, ASignalWhileDosboxStartsEndsItWithinTheGrace)
+{
+    if (!use_real_dosbox()) {
+        GTEST_SKIP() << NO_DOSBOX;
+    }
+    constexpr int RUNS = 8;
+    constexpr auto MOST = 15s;  // the grace and DOSBox's end, on a loaded machine
+    static std::map<int, std::mt19937> sequences;
+    std::mt19937& random = sequences.try_emplace(GetParam(), 1900u + static_cast<unsigned>(GetParam())).first->second;
+    std::uniform_int_distribution<int> moment(0, 600);  // milliseconds after P
+    use_settings("install = INSTALL.COM\ngame = PAUSE\n");  // waits for a key
+    for (int run = 0; run < RUNS; ++run) {
+        int delay = moment(random);
+        SCOPED_TRACE("SIGTERM " + std::to_string(delay) + " ms after P");
+        PtyTerminal& t = start();
+        ASSERT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
+        t.send("P");
+        t.wait_for([](const PtyTerminal&) { return false; }, std::chrono::milliseconds(delay));
+        t.kill(SIGTERM);
+        int status = t.wait_exit(MOST);
+        if (status < 0) {
+            ADD_FAILURE() << "the play command did not end";
+            for (pid_t pid : dosbox_processes(root / "tmp")) {
+                ::kill(pid, SIGKILL);
+            }
+            status = t.wait_exit(MOST);
+        }
+        EXPECT_EQ(status, 128 + SIGTERM);
+        EXPECT_TRUE(fs::is_empty(root / "tmp")) << "a private directory was left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, PlaySignalMoments, ::testing::Range(0, 3));
 
 } // namespace

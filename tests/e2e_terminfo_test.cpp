@@ -15,19 +15,31 @@ namespace {
 
 TEST(FaultyDescription, TheMenuShowsAndTheTerminalIsGivenBackOrTheRunFails)
 {
+    // What a run leaves: its failure; the menu shown on the alternate
+    // screen; or the menu shown where the description gives no alternate
+    // screen that can be left (rmcup missing or refused), so that the
+    // screen is cleared at the end, the title line with it.
+    enum Outcome { FAILS, ALTERNATE_SCREEN, CLEARED };
     struct Case {
         const terminfo::Entry& entry;
-        bool shows_menu;
+        Outcome outcome;
     };
     const Case cases[] = {
-        {terminfo::cup_string, false},      {terminfo::cup_third_parameter, false},
-        {terminfo::colour_string, true},    {terminfo::colour_too_long, true},
-        {terminfo::malformed_moves, true},  {terminfo::malformed_colour, true},
-        {terminfo::long_rmcup, true},       {terminfo::long_cnorm, true},
-        {terminfo::rmcup_over_limit, true}, {terminfo::no_rmcup, true},
-        {terminfo::no_cnorm, true},         {terminfo::no_rmkx, true},
-        {terminfo::no_rmacs, true},         {terminfo::no_smam, true},
-        {terminfo::no_sgr0, true},
+        {terminfo::cup_string, FAILS},
+        {terminfo::cup_third_parameter, FAILS},
+        {terminfo::colour_string, ALTERNATE_SCREEN},
+        {terminfo::colour_too_long, ALTERNATE_SCREEN},
+        {terminfo::malformed_moves, ALTERNATE_SCREEN},
+        {terminfo::malformed_colour, ALTERNATE_SCREEN},
+        {terminfo::long_rmcup, CLEARED},
+        {terminfo::long_cnorm, CLEARED},
+        {terminfo::rmcup_over_limit, CLEARED},
+        {terminfo::no_rmcup, CLEARED},
+        {terminfo::no_cnorm, CLEARED},
+        {terminfo::no_rmkx, ALTERNATE_SCREEN},
+        {terminfo::no_rmacs, ALTERNATE_SCREEN},
+        {terminfo::no_smam, ALTERNATE_SCREEN},
+        {terminfo::no_sgr0, ALTERNATE_SCREEN},
     };
     std::vector<terminfo::Entry> entries;
     for (const Case& c : cases) {
@@ -43,7 +55,7 @@ TEST(FaultyDescription, TheMenuShowsAndTheTerminalIsGivenBackOrTheRunFails)
         options.environment.push_back("TERMINFO=" + database.path());
         PtyTerminal terminal(options);
         terminal.start({BRUMVEL_BINARY});
-        if (!c.shows_menu) {
+        if (c.outcome == FAILS) {
             EXPECT_EQ(terminal.wait_exit(), 7);
             EXPECT_NE(terminal.output().find(std::string("  ERROR\tCannot show the screen on terminal type <") + c.entry.name + ">!"),
                       std::string::npos)
@@ -55,7 +67,7 @@ TEST(FaultyDescription, TheMenuShowsAndTheTerminalIsGivenBackOrTheRunFails)
         EXPECT_TRUE(terminal.wait_for(menu_drawn)) << terminal.screen_text();
         terminal.send("e");
         EXPECT_EQ(terminal.wait_exit(), 0);
-        EXPECT_TRUE(session::terminal_given_back(terminal));
+        EXPECT_TRUE(session::terminal_given_back(terminal, c.outcome == CLEARED ? "" : title_line));
     }
 }
 

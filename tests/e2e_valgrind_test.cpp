@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "launcher_screens.h"
 #include "pty_session.h"
 
 namespace {
@@ -31,7 +32,7 @@ TEST(Memcheck, AWholeSessionOnTheTerminal)
     // Memcheck makes everything many times slower.
     EXPECT_EQ(session::type_steps(terminal, 0, session::steps.size(), std::chrono::seconds(60)), session::steps.size());
     EXPECT_EQ(terminal.wait_exit(std::chrono::seconds(60)), 0);
-    EXPECT_TRUE(session::terminal_given_back(terminal));
+    EXPECT_TRUE(session::terminal_given_back(terminal, title_line));
     std::ifstream in(log);
     std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const char* line : {"ERROR SUMMARY: 0 errors", "definitely lost: 0 bytes", "indirectly lost: 0 bytes",

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "file_kinds.h"
+#include "install_record.h"
 #include "launcher_run.h"
 #include "launcher_screens.h"
 #include "scratch_directory.h"
@@ -67,7 +68,7 @@ RecordRun run_with_record(const std::string& record, void (*arrange)(const fs::p
     fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
     fs::create_directories(prefix / "dosdevices" / "d:" / "brumvel");
     fs::create_directory_symlink("../nowhere", prefix / "dosdevices" / "e:");
-    std::ofstream(prefix / "drive_c" / "brumvel.dir", std::ios::binary) << record;
+    write_install_record(prefix / "drive_c", record);
     LauncherRun run = run_launcher(80, 25, keys("e"), [] {
         if (arranging != nullptr) {
             arranging(prefix);
@@ -82,8 +83,6 @@ RecordRun run_with_record(const std::string& record, void (*arrange)(const fs::p
     return {run, read_text(prefix / "ended_in"), prefix.string(), read_text(prefix / "dos-state")};
 }
 
-std::string padded(const std::string& path) { return path + std::string(67 - path.size(), '\0'); }
-
 TEST(InstallRecord, WhereEachRecordLeadsTheProcess)
 {
     struct Case {
@@ -93,18 +92,18 @@ TEST(InstallRecord, WhereEachRecordLeadsTheProcess)
         std::string out;
         std::string directory;
     } cases[] = {
-        {"exact spelling", padded("C:\\Games\\Brumvel"), 3, title_line + "C:\n", "drive_c/Games/Brumvel"},
-        {"another case", padded("C:\\GAMES\\BRUMVEL"), 3, title_line + "C:\n", "drive_c/Games/Brumvel"},
+        {"exact spelling", install_record("C:\\Games\\Brumvel"), 3, title_line + "C:\n", "drive_c/Games/Brumvel"},
+        {"another case", install_record("C:\\GAMES\\BRUMVEL"), 3, title_line + "C:\n", "drive_c/Games/Brumvel"},
         // The drive is made current by joining the directories it keeps,
         // so they must be kept as spelled on disk.
-        {"another drive in another case", padded("D:\\BRUMVEL"), 3, title_line + "D:\n", "dosdevices/d:/brumvel"},
-        {"climbing above the root", padded("C:\\..\\..\\..\\Games"), 3, title_line + "C:\n", "drive_c/Games"},
-        {"relative to the drive", padded("C:Games\\.\\Brumvel\\"), 3, title_line + "C:\n", "drive_c/Games/Brumvel"},
-        {"a directory that is not there", padded("C:\\Games\\Other"), 0, title_line, "drive_c"},
-        {"a drive that leads nowhere", padded("E:\\"), 0, title_line, "drive_c"},
-        {"a drive not in the table", padded("Q:\\"), 0, title_line, "drive_c"},
-        {"a lower-case drive letter", padded("c:\\Games"), 0, title_line, "drive_c"},
-        {"one byte short", padded("C:\\Games").substr(0, 66), 0, title_line, "drive_c"},
+        {"another drive in another case", install_record("D:\\BRUMVEL"), 3, title_line + "D:\n", "dosdevices/d:/brumvel"},
+        {"climbing above the root", install_record("C:\\..\\..\\..\\Games"), 3, title_line + "C:\n", "drive_c/Games"},
+        {"relative to the drive", install_record("C:Games\\.\\Brumvel\\"), 3, title_line + "C:\n", "drive_c/Games/Brumvel"},
+        {"a directory that is not there", install_record("C:\\Games\\Other"), 0, title_line, "drive_c"},
+        {"a drive that leads nowhere", install_record("E:\\"), 0, title_line, "drive_c"},
+        {"a drive not in the table", install_record("Q:\\"), 0, title_line, "drive_c"},
+        {"a lower-case drive letter", install_record("c:\\Games"), 0, title_line, "drive_c"},
+        {"one byte short", install_record("C:\\Games").substr(0, 66), 0, title_line, "drive_c"},
         {"no terminator in the record", "C:\\" + std::string(64, 'A'), 0, title_line, "drive_c"},
     };
     for (const Case& c : cases) {
@@ -126,7 +125,7 @@ TEST(InstallRecord, RelativeToADirectoryDosCannotNameGivesTheMenu)
     for (const char* byte : {"\t", "\x1b", "\x01", "\n", "\\"}) {
         std::string start = std::string("ST") + byte + "ART";
         SCOPED_TRACE(start);
-        RecordRun run = run_with_record(padded("C:SUB"), nullptr, start);
+        RecordRun run = run_with_record(install_record("C:SUB"), nullptr, start);
         EXPECT_EQ(run.run.status, 0) << run.run.err;
         EXPECT_EQ(run.run.out, title_line);
         EXPECT_EQ(run.run.err, "");
@@ -135,7 +134,7 @@ TEST(InstallRecord, RelativeToADirectoryDosCannotNameGivesTheMenu)
         EXPECT_EQ(run.state, "") << "nothing is handed over";
     }
     // The same record from a directory DOS can name is handed over.
-    RecordRun run = run_with_record(padded("C:SUB"), nullptr, "START");
+    RecordRun run = run_with_record(install_record("C:SUB"), nullptr, "START");
     EXPECT_EQ(run.run.status, 3) << run.run.err;
     EXPECT_EQ(run.run.out, title_line + "C:\n");
     EXPECT_EQ(run.directory, "drive_c/START/SUB");
@@ -167,7 +166,7 @@ TEST(InstallRecord, AStateFileThatIsNoFileIsNotRead)
         SCOPED_TRACE(kind.what);
         static const FileKind* making;
         making = &kind;
-        RecordRun run = run_with_record(padded("D:\\brumvel"), [](const fs::path& prefix) {
+        RecordRun run = run_with_record(install_record("D:\\brumvel"), [](const fs::path& prefix) {
             make_file_kind(*making, (prefix / "dos-state").string());
         });
         if (std::string(kind.what) == "a directory") {
@@ -223,7 +222,7 @@ bool full_disk_over(const fs::path& prefix)
     fs::create_directories(prefix / "dosdevices" / "d:" / "brumvel");
     fs::create_directories(prefix / "drive_c");
     fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
-    std::ofstream(prefix / "drive_c" / "brumvel.dir", std::ios::binary) << record;
+    write_install_record(prefix / "drive_c", record);
     std::ofstream fill(prefix / "fill", std::ios::binary);
     const std::string block(4096, 'f');
     while (fill.write(block.data(), block.size())) {
@@ -271,28 +270,28 @@ bool fails_with_its_cause(const HandOverCase& c)
 TEST(HandOver, OneThatCannotBeMadeTrueFailsWithItsCause)
 {
     const HandOverCase cases[] = {
-        {"a directory on another drive that may not be entered", padded("D:\\X"),
+        {"a directory on another drive that may not be entered", install_record("D:\\X"),
          [](const fs::path& prefix) {
              fs::create_directory(prefix / "dosdevices" / "d:" / "X");
              fs::permissions(prefix / "dosdevices" / "d:" / "X", fs::perms(0644));
          },
          "Invalid drive\n", "Entering <D:\\X>"},
-        {"a read-only prefix", padded("D:\\brumvel"),
+        {"a read-only prefix", install_record("D:\\brumvel"),
          [](const fs::path& prefix) {
              std::ofstream(prefix / "dos-state") << "/elsewhere\nD:\\\n";
              fs::permissions(prefix, fs::perms(0555));
          },
          "", "Writing <$/dos-state>"},
-        {"a directory in the place of dos-state", padded("D:\\brumvel"),
+        {"a directory in the place of dos-state", install_record("D:\\brumvel"),
          [](const fs::path& prefix) { fs::create_directory(prefix / "dos-state"); }, "",
          "Writing <$/dos-state>"},
-        {"a drive whose host path holds a line end", padded("F:\\"),
+        {"a drive whose host path holds a line end", install_record("F:\\"),
          [](const fs::path& prefix) {
              fs::create_directory(prefix / "line\nend");
              fs::create_directory_symlink("../line\nend", prefix / "dosdevices" / "f:");
          },
          "", "Line end in the host path of <F:\\>"},
-        {"a link on a drive to a host path that holds a line end", padded("C:\\Games\\Link"),
+        {"a link on a drive to a host path that holds a line end", install_record("C:\\Games\\Link"),
          [](const fs::path& prefix) {
              fs::create_directory(prefix / "line\nend");
              fs::create_directory_symlink("../../line\nend", prefix / "drive_c" / "Games" / "Link");
@@ -309,7 +308,7 @@ TEST(HandOver, OnAPrefixOwnedByAnotherUserFailsWithItsCause)
     if (getuid() != 0) {
         GTEST_SKIP() << "needs root: only root can give the prefix to another user";
     }
-    EXPECT_TRUE(fails_with_its_cause({"a prefix owned by another user", padded("D:\\brumvel"),
+    EXPECT_TRUE(fails_with_its_cause({"a prefix owned by another user", install_record("D:\\brumvel"),
                                       [](const fs::path& prefix) {
                                           // Readable by all, so that only writing fails.
                                           if (chown(prefix.c_str(), 65534, 65534) != 0) {
@@ -322,7 +321,7 @@ TEST(HandOver, OnAPrefixOwnedByAnotherUserFailsWithItsCause)
 
 TEST(HandOver, OnAFullDiskFailsWithItsCause)
 {
-    if (!fails_with_its_cause({"a full disk", padded("D:\\brumvel"),
+    if (!fails_with_its_cause({"a full disk", install_record("D:\\brumvel"),
                                [](const fs::path& prefix) {
                                    if (!full_disk_over(prefix)) {
                                        std::fputs(cannot_arrange.c_str(), stdout);

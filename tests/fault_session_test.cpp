@@ -29,10 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::uint16_t R = us_key_code('R'), B = us_key_code('b'), E = us_key_code('e'), I = us_key_code('i');
-const std::vector<std::uint16_t> session_keys = {R, KEY_PAGE_DOWN, KEY_PAGE_DOWN, KEY_ESC, B, KEY_PAGE_DOWN, KEY_ESC, E};
+const std::uint16_t R = us_key_code('R'), E = us_key_code('e'), I = us_key_code('i');
+const std::vector<std::uint16_t> session_keys = session::headless_keys();
 using session::BLOCK;
 using session::out_of_memory;
+
 // A run in a scratch directory that holds the two files and no drive
 // table; more runs in the child after the files are made.
 LauncherRun run_session(const std::vector<std::uint16_t>& codes, const std::function<void()>& more = {})
@@ -49,24 +50,6 @@ LauncherRun run_session(const std::vector<std::uint16_t>& codes, const std::func
             more();
         }
     });
-}
-
-// The screen as the machine had it at power-on, and the cursor shown
-// where start-up found it.
-::testing::AssertionResult screen_given_back(const LauncherRun& run)
-{
-    if (run.shots.empty()) {
-        return ::testing::AssertionFailure() << "the screen was never presented";
-    }
-    const ScreenShot& last = run.shots.back();
-    if (last.cells != std::vector<std::uint16_t>(80 * 25, 0x0720)) {
-        return ::testing::AssertionFailure() << "the last screen is not the one found at start: |"
-                                             << last.row_text(0) << "|";
-    }
-    if (!last.cursor_visible || last.cursor_column != 0 || last.cursor_row != 0) {
-        return ::testing::AssertionFailure() << "the cursor was not given back";
-    }
-    return ::testing::AssertionSuccess();
 }
 
 TEST(AllocationFailure, EveryAllocationOfASessionInTurn)
@@ -125,10 +108,9 @@ TEST(AllocationFailure, EveryThrowingAllocationOfASessionInTurn)
         } else {
             ASSERT_EQ(run.status, 7);
             ASSERT_EQ(run.out, title_line);
-            const std::string failures[] = {
-                "\n  ERROR\tOpening <README.TXT>!\n", "\n  ERROR\tOpening <BOOTDISK.TXT>!\n",
-                "\n  ERROR\tNot enough memory \xAE" "75 memfile\xAF!\n"};
-            ASSERT_NE(std::find(std::begin(failures), std::end(failures), run.err), std::end(failures)) << run.err;
+            ASSERT_TRUE(std::any_of(session::throwing_failures.begin(), session::throwing_failures.end(),
+                                    [&](const std::string& failure) { return run.err == error_line(failure); }))
+                << run.err;
         }
         ASSERT_TRUE(screen_given_back(run));
     }
@@ -207,13 +189,9 @@ struct Change {
 
 std::string shrinking(const Change& change)
 {
-    std::vector<std::string> sites = session::sites();
     static long new_size;
     new_size = change.new_size;
-    long nth = 0;
-    for (int seen = 0; seen < change.occurrence; ++nth) {
-        seen += sites.at(static_cast<std::size_t>(nth)) == change.site;
-    }
+    long nth = session::nth_allocation(change.site, change.occurrence);
     LauncherRun run = run_session(session_keys, [nth] {
         before_allocation(nth, [] {
             if (truncate("readme.txt", new_size) != 0) {

@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "scratch_drives.h"
+#include "install_record.h"
 #include "launcher_run.h"
 #include "launcher_screens.h"
+#include "scratch_drives.h"
 
 namespace {
 
@@ -16,13 +17,8 @@ namespace fs = std::filesystem;
 const std::string long_name(64, 'x');   // "D:\" and this fill the 67 bytes
 const std::string longest_name(63, 'y');  // leaves room for the NUL
 
-// A record as the installation writes it: the path, a NUL, NUL padding.
-std::string record(const std::string& path, std::size_t size = 67)
-{
-    std::string bytes = path;
-    bytes.resize(size, '\0');
-    return bytes;
-}
+// A record one byte short.
+std::string short_record(const std::string& path) { return install_record(path).substr(0, INSTALL_RECORD_BYTES - 1); }
 
 std::string with_byte(std::string bytes, std::size_t at, char byte)
 {
@@ -49,7 +45,7 @@ protected:
     LauncherRun run(const std::optional<std::string>& bytes, const std::string& name = "brumvel.dir")
     {
         if (bytes) {
-            write_host_file(drive('C', name), *bytes);
+            write_install_record(drive('C'), *bytes, name);
         }
         return run_launcher(80, 25, keys("e"), [this] {
             enter(drive('C'));
@@ -68,28 +64,28 @@ TEST_F(InstallRecord, RecordsAndWhereTheyLead)
         std::string lands;  // the host directory below the prefix; "" for the menu
     } cases[] = {
         {"no record", std::nullopt, ""},
-        {"valid, on another drive", record("D:\\Games\\Brumvel"), "dosdevices/d:/Games/Brumvel"},
-        {"valid, on the current drive", record("C:\\Games"), "drive_c/Games"},
-        {"any case", record("D:\\GAMES\\brumvel"), "dosdevices/d:/Games/Brumvel"},
-        {"drive-relative", record("D:Games/Brumvel"), "dosdevices/d:/Games/Brumvel"},
-        {"more than 67 bytes", record("D:\\Games\\Brumvel") + "D:\\Games", "dosdevices/d:/Games/Brumvel"},
-        {"66 bytes", record("D:\\Games\\Brumvel", 66), ""},
-        {"empty", record("", 0), ""},
-        {"lower-case drive letter", record("d:\\Games\\Brumvel"), ""},
-        {"no colon", record("D;\\Games\\Brumvel"), ""},
-        {"no such directory", record("D:\\Games\\Nowhere"), ""},
-        {"a file, not a directory", record("D:\\Games\\Brumvel\\game.exe"), ""},
-        {"climbs above D:'s root", record("D:\\..\\..\\Games\\Brumvel"), "dosdevices/d:/Games/Brumvel"},
-        {"climbs to what only lies outside D:", record("D:\\..\\..\\..\\..\\..\\tmp"), ""},
-        {"a drive with no table entry", record("E:\\Games\\Brumvel"), ""},
+        {"valid, on another drive", install_record("D:\\Games\\Brumvel"), "dosdevices/d:/Games/Brumvel"},
+        {"valid, on the current drive", install_record("C:\\Games"), "drive_c/Games"},
+        {"any case", install_record("D:\\GAMES\\brumvel"), "dosdevices/d:/Games/Brumvel"},
+        {"drive-relative", install_record("D:Games/Brumvel"), "dosdevices/d:/Games/Brumvel"},
+        {"more than 67 bytes", install_record("D:\\Games\\Brumvel") + "D:\\Games", "dosdevices/d:/Games/Brumvel"},
+        {"66 bytes", short_record("D:\\Games\\Brumvel"), ""},
+        {"empty", "", ""},
+        {"lower-case drive letter", install_record("d:\\Games\\Brumvel"), ""},
+        {"no colon", install_record("D;\\Games\\Brumvel"), ""},
+        {"no such directory", install_record("D:\\Games\\Nowhere"), ""},
+        {"a file, not a directory", install_record("D:\\Games\\Brumvel\\game.exe"), ""},
+        {"climbs above D:'s root", install_record("D:\\..\\..\\Games\\Brumvel"), "dosdevices/d:/Games/Brumvel"},
+        {"climbs to what only lies outside D:", install_record("D:\\..\\..\\..\\..\\..\\tmp"), ""},
+        {"a drive with no table entry", install_record("E:\\Games\\Brumvel"), ""},
         {"no NUL in the 67 bytes", "D:\\" + long_name, ""},
-        {"the NUL in byte 66", record("D:\\" + longest_name), "dosdevices/d:/" + longest_name},
+        {"the NUL in byte 66", install_record("D:\\" + longest_name), "dosdevices/d:/" + longest_name},
         // Text mode: the 67 bytes are counted after the translation.
-        {"a carriage return is dropped", with_byte(record("D:\\Games\\Brumvel"), 5, '\r'),
+        {"a carriage return is dropped", with_byte(install_record("D:\\Games\\Brumvel"), 5, '\r'),
          "dosdevices/d:/Games/Brumvel"},
-        {"66 bytes and a carriage return", with_byte(record("D:\\Games\\Brumvel", 66), 20, '\r'), ""},
-        {"control-Z ends the data", with_byte(record("D:\\Games\\Brumvel", 66), 30, '\x1a'), ""},
-        {"control-Z after the 67 bytes", record("D:\\Games\\Brumvel") + "\x1a", "dosdevices/d:/Games/Brumvel"},
+        {"66 bytes and a carriage return", with_byte(short_record("D:\\Games\\Brumvel"), 20, '\r'), ""},
+        {"control-Z ends the data", with_byte(short_record("D:\\Games\\Brumvel"), 30, '\x1a'), ""},
+        {"control-Z after the 67 bytes", install_record("D:\\Games\\Brumvel") + "\x1a", "dosdevices/d:/Games/Brumvel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,7 +111,7 @@ TEST_F(InstallRecord, RecordsAndWhereTheyLead)
 
 TEST_F(InstallRecord, TheRecordsNameMatchesInAnyCase)
 {
-    LauncherRun result = run(record("D:\\Games\\Brumvel"), "BRUMVEL.DIR");
+    LauncherRun result = run(install_record("D:\\Games\\Brumvel"), "BRUMVEL.DIR");
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(read_host_file(path("exit-cwd")), drive('D', "Games/Brumvel"));
 }

@@ -6,7 +6,6 @@
 
 #include "bios_keys.h"
 #include "break_guard.h"
-#include "failing_new.h"
 #include "install.h"
 #include "launcher_run.h"
 #include "launcher_screens.h"
@@ -67,13 +66,7 @@ TEST(StartUp, TheMenuScreenOnEverySize)
         ScreenShot expected = menu_screen(c.columns, c.rows, c.entry_column, c.first_row);
         EXPECT_EQ(describe_difference(run.shots[0], expected), "");
         EXPECT_FALSE(run.shots[0].cursor_visible);
-
-        // Given back as found at power-on: blank, cursor visible and home.
-        const ScreenShot& after = run.shots[1];
-        EXPECT_EQ(after.cells, std::vector<std::uint16_t>(static_cast<std::size_t>(c.columns * c.rows), 0x0720));
-        EXPECT_TRUE(after.cursor_visible);
-        EXPECT_EQ(after.cursor_column, 0);
-        EXPECT_EQ(after.cursor_row, 0);
+        EXPECT_TRUE(screen_given_back(run));
     }
 }
 
@@ -83,7 +76,7 @@ TEST(StartUp, ScreensNarrowerThan80ColumnsAreRefused)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, title_line + "Must be in at least 80 column mode");
     ASSERT_EQ(run.shots.size(), 1u);  // only the screen given back
-    EXPECT_EQ(run.shots[0].cells, std::vector<std::uint16_t>(79 * 25, 0x0720));
+    EXPECT_TRUE(screen_given_back(run));
 }
 
 TEST(StartUp, MenuChoicesEndWithTheirStatus)
@@ -99,22 +92,6 @@ TEST(StartUp, MenuChoicesEndWithTheirStatus)
         EXPECT_EQ(run.out, title_line);
         EXPECT_EQ(run.err, "");
     }
-}
-
-TEST(StartUp, AFailedMainWindowAllocationIsReportedBeforeTheScreenIsTaken)
-{
-    LauncherRun run = run_launcher(80, 25, {}, [] { fail_allocation(1); });
-    EXPECT_EQ(run.status, 7);
-    EXPECT_EQ(run.out, title_line);
-    EXPECT_EQ(run.err, "\n  ERROR\tNot enough memory \xAE" "83 install\xAF!\n");
-    EXPECT_TRUE(run.shots.empty());
-}
-
-TEST(StartUp, AFailedSaveBufferNamesTheWindowModule)
-{
-    LauncherRun run = run_launcher(80, 25, {}, [] { fail_allocation(2); });
-    EXPECT_EQ(run.status, 7);
-    EXPECT_EQ(run.err, "\n  ERROR\tNot enough memory \xAE" "29 window\xAF!\n");
 }
 
 struct ExitCase {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -13,6 +14,16 @@ namespace {
 using namespace play;
 using namespace std::string_literals;
 
+// The distribution's file alone, as it stands.
+Settings read_one(const std::string& text, std::string& error)
+{
+    Settings settings;
+    if (read_settings(text, "x.conf", "/", settings, error)) {
+        complete_settings(settings, "x.conf", error);
+    }
+    return settings;
+}
+
 TEST(PlaySettings, ReadsGoodFiles)
 {
     struct Case {
@@ -21,22 +32,24 @@ TEST(PlaySettings, ReadsGoodFiles)
         std::string install, game, nosound;
     } cases[] = {
         {"install = INSTALL.COM\ngame = GAME.COM\n", Settings::Emulator::dosbox, "INSTALL.COM", "GAME.COM", ""},
-        // Comments, blank lines, DOS line ends, tabs, and values kept as
-        // they stand: "=", "#" and quotes are theirs.
+        // Comments, blank lines, DOS line ends, tabs around, and values kept
+        // as they stand: "=", "#" and quotes are theirs.
         {"# the demo\r\n\r\n  emulator\t= wine\r\n\tinstall =SETUP.EXE /dir=\"C:\\A B\"  \r\n"
          "  # not a key\r\ngame= GAME.EXE #1 %PATH%\r\nnosound = -silent -q",
          Settings::Emulator::wine, "SETUP.EXE /dir=\"C:\\A B\"", "GAME.EXE #1 %PATH%", "-silent -q"},
         {"emulator = dosbox\ngame = G\ninstall = I\nnosound =\n", Settings::Emulator::dosbox, "I", "G", ""},
+        // A byte order mark, as some editors write first, is no part of a key.
+        {"\xEF\xBB\xBFinstall = I\ngame = G\n", Settings::Emulator::dosbox, "I", "G", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Settings settings;
         std::string error;
-        ASSERT_TRUE(parse_settings(c.text, "x.conf", settings, error)) << error;
+        Settings settings = read_one(c.text, error);
+        EXPECT_EQ(error, "");
         EXPECT_EQ(settings.emulator, c.emulator);
-        EXPECT_EQ(settings.install, c.install);
-        EXPECT_EQ(settings.game, c.game);
-        EXPECT_EQ(settings.nosound, c.nosound);
+        EXPECT_EQ(settings.install.value, c.install);
+        EXPECT_EQ(settings.game.value, c.game);
+        EXPECT_EQ(settings.nosound.value, c.nosound);
     }
 }
 
@@ -47,28 +60,136 @@ TEST(PlaySettings, NamesTheLineOfEveryFault)
         std::string text;
         std::string error;
     } cases[] = {
-        {"", "x.conf: no \"install\" line"},
-        {"install = I\n# game = G\n", "x.conf: no \"game\" line"},
+        {"", "no \"install\" line in x.conf"},
+        {"install = I\n# game = G\n", "no \"game\" line in x.conf"},
         {both + "sound = off\n", "x.conf:3: unknown key \"sound\""},
         {"Install = I\n", "x.conf:1: unknown key \"Install\""},
         {"\ninstall I\n", "x.conf:2: not a \"key = value\" line"},
         {"= I\n", "x.conf:1: no key before \"=\""},
         {both + "install = J\n", "x.conf:3: \"install\" is set again (first on line 1)"},
-        {"install =\t\n", "x.conf:1: \"install\" has no value"},
+        {"install =\t\ngame = G\n", "x.conf:1: \"install\" has no value"},
         {"emulator = dosbox-x\n" + both, "x.conf:1: \"emulator\" is dosbox or wine, not \"dosbox-x\""},
         {"emulator =\n" + both, "x.conf:1: \"emulator\" has no value"},
-        // Nothing that a terminal or DOSBox's batch file would act on.
-        {"install = I\x1b[2J\n", "x.conf:1: the value of \"install\" holds a control character"},
-        {"install = I\0X\n"s, "x.conf:1: the value of \"install\" holds a control character"},
-        {"install = I\rX\n", "x.conf:1: the value of \"install\" holds a control character"},
+        {"cdrom =\n" + both, "x.conf:1: \"cdrom\" has no value"},
+        {both + "dosbox.cycles = max\n", "x.conf:3: \"dosbox.cycles\" is not dosbox.SECTION.KEY"},
+        {both + "dosbox.cpu.cycles.up = 10\n", "x.conf:3: \"dosbox.cpu.cycles.up\" is not dosbox.SECTION.KEY"},
+        {both + "dosbox..cycles = 10\n", "x.conf:3: \"dosbox..cycles\" is not dosbox.SECTION.KEY"},
+        {both + "dosbox.cpu.cycles = max\ndosbox.cpu.cycles = auto\n",
+         "x.conf:4: \"dosbox.cpu.cycles\" is set again (first on line 3)"},
+        {both + "[games/brumvel]\n", "x.conf:3: a section is a directory's absolute path, not \"games/brumvel\""},
+        // The DOS command line fits what DOS hands a program.
+        {"install = I " + std::string(126, 'x') + "\ngame = G\n",
+         "x.conf:1: the command line \"I " + std::string(126, 'x') + "\" passes DOS's 126 bytes after the program's name"},
+        {"install = I " + std::string(125, 'x') + "\ngame = G " + std::string(100, 'x') + "\nnosound = " +
+             std::string(30, 'y') + "\n",
+         "x.conf:3: the command line \"G " + std::string(100, 'x') + " " + std::string(30, 'y') +
+             "\" passes DOS's 126 bytes after the program's name"},
+        // A tab inside a value is a control character like any other.
+        {"install = I\tX\ngame = G\n", "x.conf:1: the value of \"install\" holds a control character: \"I\\tX\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Settings settings;
         std::string error;
-        EXPECT_FALSE(parse_settings(c.text, "x.conf", settings, error));
+        read_one(c.text, error);
         EXPECT_EQ(error, c.error);
     }
+}
+
+// A file's bytes reach the message escaped, so that a game's own settings
+// file can neither move the cursor, retitle the terminal, overwrite the
+// line nor cut the message short.
+TEST(PlaySettings, MessagesShowTheFilesBytesEscaped)
+{
+    struct Case {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"\x1b[2J\x1b[Hinstall = I\n", "x.conf:1: unknown key \"\\x1b[2J\\x1b[Hinstall\""},
+        {"\x1b]0;owned\x07 = I\n", "x.conf:1: unknown key \"\\x1b]0;owned\\x07\""},
+        {"ins\rtall = I\n", "x.conf:1: unknown key \"ins\\rtall\""},
+        {"ins\0tall = I\n"s, "x.conf:1: unknown key \"ins\\0tall\""},
+        {"\xC2\x9B" "2J = I\n", "x.conf:1: unknown key \"\\xc2\\x9b2J\""},
+        {"caf\xE9 = I\n", "x.conf:1: unknown key \"caf\\xe9\""},
+        {"install = I\x1b[2J\n", "x.conf:1: the value of \"install\" holds a control character: \"I\\x1b[2J\""},
+        {"install = I\0X\n"s, "x.conf:1: the value of \"install\" holds a control character: \"I\\0X\""},
+        {"install = I\rX\n", "x.conf:1: the value of \"install\" holds a control character: \"I\\rX\""},
+        {"emulator = w\x1b]2;x\x07\n", "x.conf:1: the value of \"emulator\" holds a control character: "
+                                       "\"w\\x1b]2;x\\x07\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::string error;
+        read_one(c.text, error);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+class PlaySettingsFiles : public InTempDirectory {};
+
+// The distribution's file, then the user's, key by key; a section of the
+// user's applies to its directory only, over the lines before any section.
+TEST_F(PlaySettingsFiles, LaterFilesAndMatchingSectionsWin)
+{
+    std::filesystem::create_directories(path("cd"));
+    std::filesystem::create_directories(path("other"));
+    std::filesystem::create_directory_symlink(path("cd"), path("cd link"));
+    const std::string distribution_file = "install = INSTALL.COM\ngame = GAME.COM\nnosound = ns\n"
+                                          "dosbox.cpu.cycles = fixed 2000\ndosbox.dosbox.memsize = 8\n";
+    const std::string user_file = "dosbox.CPU.Cycles = max\n"
+                                  "cdrom = yes\n"
+                                  "[" + path("other") + "]\n"
+                                  "game = OTHER.EXE\n"
+                                  "[ " + path("cd link") + "/ ]\n"
+                                  "game = PLAY.BAT\n"
+                                  "nosound =\n"
+                                  "dosbox.cpu.cycles = fixed 9000\n"
+                                  "emulator = dosbox\n";
+    Settings settings;
+    std::string error;
+    ASSERT_TRUE(read_settings(distribution_file, "cd/brumvel-play.conf", path("cd"), settings, error)) << error;
+    ASSERT_TRUE(read_settings(user_file, "user.conf", path("cd"), settings, error)) << error;
+    ASSERT_TRUE(complete_settings(settings, "both", error)) << error;
+    EXPECT_EQ(settings.install.value, "INSTALL.COM");
+    EXPECT_EQ(settings.install.where, "cd/brumvel-play.conf:1");
+    EXPECT_EQ(settings.game.value, "PLAY.BAT");
+    EXPECT_EQ(settings.game.where, "user.conf:6");
+    EXPECT_EQ(with_nosound(settings), "PLAY.BAT");
+    EXPECT_EQ(settings.cdrom, Settings::Cdrom::yes);
+    ASSERT_EQ(settings.dosbox.size(), 2u);
+    EXPECT_EQ(settings.dosbox[0].section, "cpu");
+    EXPECT_EQ(settings.dosbox[0].key, "cycles");
+    EXPECT_EQ(settings.dosbox[0].value, "fixed 9000");
+    EXPECT_EQ(settings.dosbox[0].where, "user.conf:8");
+    EXPECT_EQ(settings.dosbox[1].key, "memsize");
+
+    // Played from elsewhere, only the lines before any section apply.
+    Settings elsewhere;
+    ASSERT_TRUE(read_settings(distribution_file, "x.conf", path("nowhere"), elsewhere, error)) << error;
+    ASSERT_TRUE(read_settings(user_file, "user.conf", path("nowhere"), elsewhere, error)) << error;
+    EXPECT_EQ(elsewhere.game.value, "GAME.COM");
+    EXPECT_EQ(elsewhere.dosbox[0].value, "max");
+}
+
+TEST(PlaySettings, TheCdromDrive)
+{
+    struct Case {
+        std::string value;
+        Settings::Cdrom cdrom;
+    } cases[] = {
+        {"yes", Settings::Cdrom::yes},
+        {"no", Settings::Cdrom::no},
+        {"BRUMVEL.ISO", Settings::Cdrom::image},
+        {"/home/me/cds/brumvel disc.iso", Settings::Cdrom::image},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        Settings settings = read_one("install = I\ngame = G\ncdrom = " + c.value + "\n", error);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(settings.cdrom, c.cdrom);
+        EXPECT_EQ(settings.image.value, c.value);
+    }
+    std::string error;
+    EXPECT_EQ(read_one("install = I\ngame = G\n", error).cdrom, Settings::Cdrom::detected);
 }
 
 TEST(PlaySettings, CommandWordsForWine)

@@ -95,12 +95,15 @@ TEST_F(ReadmeDriveSetup, TheRecordItWritesEndsTheLauncherWithThree)
         });
         EXPECT_EQ(result.status, 3) << result.err;
         EXPECT_EQ(result.out, title_line + "C:\n");
-        std::ifstream state(home / ".brumvel/dos-state");
+        const fs::path prefix = home / ".local/share/brumvel";
+        std::ifstream state(prefix / "dos-state");
         std::string first;
         std::getline(state, first);
-        EXPECT_EQ(first, fs::canonical(home / "dos/GAMES/BRUMVEL").string());
-        // Run again, ln -sfn replaced the entry instead of linking inside it.
-        EXPECT_FALSE(fs::exists(fs::symlink_status(home / "dos/dos")));
+        EXPECT_EQ(first, fs::canonical(prefix / "drive_c/GAMES/BRUMVEL").string());
+        // The layout that brumvel-play makes; run again, ln -sfn replaced
+        // the entry instead of linking inside it.
+        EXPECT_EQ(fs::read_symlink(prefix / "dosdevices/c:"), "../drive_c");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(prefix / "drive_c/drive_c")));
         if (c.wine) {
             EXPECT_EQ(fs::read_symlink(home / ".wine/dosdevices/c:"), "../drive_c");
             EXPECT_EQ(fs::read_symlink(home / ".wine/dosdevices/z:"), "/");

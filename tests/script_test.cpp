@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "child.h"
+#include "install_record.h"
 #include "launcher_screens.h"
 #include "scratch_drives.h"
 
@@ -105,9 +106,7 @@ TEST_F(ExampleScript, WithoutTheDriveStateTheGameIsNotStarted)
 // of the two settings names it.
 TEST_F(ExampleScript, StartsTheInstalledGameInTheRecordedDirectory)
 {
-    std::string bytes = "D:\\GAMES\\BRUMVEL";
-    bytes.resize(67, '\0');
-    write_host_file(drive('C', "brumvel.dir"), bytes);
+    write_install_record(drive('C'), install_record("D:\\GAMES\\BRUMVEL"));
     fs::create_directories(path("home"));
     fs::create_directory_symlink(directory, path("home/.wine"));
     struct Case {
@@ -125,11 +124,11 @@ TEST_F(ExampleScript, StartsTheInstalledGameInTheRecordedDirectory)
         fs::remove(path("log"));
         fs::remove(path("dos-state"));
         ChildResult result = run_script(LAUNCHER_BINARY, [this, c] {
-            auto set = [](const char* name, const char* value, const std::string& ours) {
-                value == nullptr ? unsetenv(name) : setenv(name, *value == '*' ? ours.c_str() : value, 1);
+            auto setting = [](const char* value, const std::string& ours) {
+                return value != nullptr && *value == '*' ? ours.c_str() : value;
             };
-            set("WINEPREFIX", c.prefix, directory);
-            set("HOME", c.home, path("home"));
+            set_variable("WINEPREFIX", setting(c.prefix, directory));
+            set_variable("HOME", setting(c.home, path("home")));
         });
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(log(), "game in " + drive('D', "Games/Brumvel") + "\n");

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "scoped_variable.h"
 #include "terminal_caps.h"
 #include "terminfo_entries.h"
 
@@ -119,7 +120,7 @@ TEST(TerminalCaps, AFaultyCapabilityIsRefusedAndSoIsWhatSetsTheStateThatItPutsBa
     }
     terminfo::Database database(entries);
     ASSERT_TRUE(database.compiled);
-    ASSERT_EQ(setenv("TERMINFO", database.path().c_str(), 1), 0);
+    const ScopedVariable terminfo_directory("TERMINFO", database.path().c_str());
     int fd = STDOUT_FILENO;
     TerminalCaps base;
     ASSERT_TRUE(base.load("xterm-256color", fd));
@@ -142,7 +143,6 @@ TEST(TerminalCaps, AFaultyCapabilityIsRefusedAndSoIsWhatSetsTheStateThatItPutsBa
     TerminalCaps at_limit;
     ASSERT_TRUE(at_limit.load(terminfo::rmcup_at_limit.name, fd));
     EXPECT_EQ(at_limit[CAP_RMCUP].size(), TerminalCaps::LONGEST);
-    unsetenv("TERMINFO");
 }
 
 // The parameter check and the limit on length refuse nothing of the

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <clocale>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/mman.h>
@@ -16,6 +17,7 @@
 
 #include "cp437.h"
 #include "emulator.h"
+#include "scoped_variable.h"
 #include "screen_writer.h"
 #include "terminal_caps.h"
 #include "terminfo_entries.h"
@@ -384,11 +386,11 @@ protected:
                                            terminfo::malformed_moves, terminfo::malformed_colour,
                                            terminfo::long_rmcup, terminfo::long_cnorm, terminfo::no_rmcup,
                                            terminfo::no_cnorm, terminfo::no_sgr0});
-        setenv("TERMINFO", database->path().c_str(), 1);
+        terminfo_directory.emplace("TERMINFO", database->path().c_str());
     }
     static void TearDownTestSuite()
     {
-        unsetenv("TERMINFO");
+        terminfo_directory.reset();
         delete database;
     }
     void SetUp() override
@@ -397,6 +399,7 @@ protected:
         ASSERT_TRUE(database->compiled);
     }
     static inline terminfo::Database* database = nullptr;
+    static inline std::optional<ScopedVariable> terminfo_directory;
 };
 
 const Type faulty_types[] = {

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -249,7 +248,7 @@ LauncherRun run_in_scratch(int columns, int rows, std::vector<HeadlessConsole::I
     });
 }
 
-const std::uint16_t R = us_key_code('R'), B = us_key_code('b'), E = us_key_code('e');
+const std::uint16_t R = us_key_code('R'), E = us_key_code('e');
 
 TEST(MenuAndViewer, BothFilesFromTheMenuInBothCases)
 {
@@ -280,7 +279,7 @@ TEST(MenuAndViewer, AMissingFileGivesTheScreenBackAndFails)
     EXPECT_EQ(run.status, 7);
     EXPECT_EQ(run.err, "\n  ERROR\tOpening <README.TXT>!\n");
     ASSERT_EQ(run.shots.size(), 2u);
-    EXPECT_EQ(run.shots[1].cells, std::vector<std::uint16_t>(80 * 25, 0x0720));
+    EXPECT_TRUE(screen_given_back(run));
 }
 
 TEST(MenuAndViewer, ATinyScreenNeverCrashes)
@@ -296,43 +295,6 @@ TEST(MenuAndViewer, ATinyScreenNeverCrashes)
             EXPECT_EQ(run.shots[0].row_text(5).substr(19, 3), "[E]");
         }
     }
-}
-
-TEST(MenuAndViewer, EveryAllocationFailureEndsWithItsSite)
-{
-    // First count the allocations of a whole session, then fail each in turn.
-    auto session = [](long fail_at) {
-        return run_in_scratch(80, 25, keys({R, KEY_PAGE_DOWN, KEY_ESC, B, KEY_ESC, E}), [fail_at] {
-            std::string text;
-            for (int i = 0; i < 2000; ++i) {
-                text += "a line of the readme, long enough to fill more than one block\n";
-            }
-            write_file("readme.txt", text);
-            reset_nothrow_allocations();
-            fail_allocation(fail_at);
-            std::atexit([] { child_report("count " + std::to_string(nothrow_allocations()) + "\n"); });
-        });
-    };
-    LauncherRun whole = session(0);
-    ASSERT_EQ(whole.status, 0) << whole.err;
-    long count = std::stol(whole.report.substr(whole.report.rfind("count ") + 6));
-    ASSERT_GT(count, 4000);
-
-    std::set<std::string> sites;
-    for (long n = 1; n <= count; n += (n < 40 || n > count - 40) ? 1 : 97) {
-        LauncherRun run = session(n);
-        ASSERT_EQ(run.status, 7) << "allocation " << n;
-        const std::string lead = "\n  ERROR\tNot enough memory \xAE";
-        ASSERT_EQ(run.err.substr(0, lead.size()), lead) << "allocation " << n;
-        ASSERT_EQ(run.err.substr(run.err.size() - 3), "\xAF!\n") << "allocation " << n;
-        sites.insert(run.err.substr(lead.size(), run.err.size() - lead.size() - 3));
-        if (n > 2) {
-            EXPECT_EQ(run.shots.back().cells, std::vector<std::uint16_t>(80 * 25, 0x0720)) << "allocation " << n;
-        }
-    }
-    EXPECT_EQ(sites, (std::set<std::string>{"83 install", "29 window", "349 install", "56 memfile", "58 memfile",
-                                            "76 dllist", "79 memfile", "275 memfile", "88 dllist", "354 install",
-                                            "59 window", "358 install", "365 install"}));
 }
 
 } // namespace

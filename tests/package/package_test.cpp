@@ -118,6 +118,19 @@ TEST(Package, HoldsThePagesTheExamplesAndTheDocuments)
     EXPECT_NE(changelog.find("brumvel-play"), std::string::npos) << changelog;
 }
 
+// The demo's distribution directory, whole, for brumvel-play to play.
+TEST(Package, HoldsTheDemo)
+{
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(DEMO_DIRECTORY)) {
+        fs::path installed = root / "usr/share/brumvel/demo" / entry.path().filename();
+        SCOPED_TRACE(installed);
+        EXPECT_EQ(read_file(installed), read_file(entry.path()));
+        ++files;
+    }
+    EXPECT_EQ(files, 5);  // the two texts, the settings, the installer and the game
+}
+
 TEST(Package, FieldsSayWhatItIsAndNeeds)
 {
     fs::path package = package_file();
@@ -205,8 +218,8 @@ TEST(Package, LintianFindsNothingToFix)
     EXPECT_EQ(status, 0) << "lintian's wait status";
     std::istringstream lines(verdict);
     for (std::string line; std::getline(lines, line);) {
-        bool excused = line.starts_with("I: brumvel: hardening-no-fortify-functions [usr/bin/brumvel-play]") &&
-                       !fortified("brumvel-play");
+        bool excused = (line.starts_with("I: brumvel: hardening-no-fortify-functions [usr/bin/brumvel-play]") &&
+                        !fortified("brumvel-play"));
         EXPECT_FALSE(std::regex_search(line, std::regex("^[EWO]: |hardening")) && !excused) << line;
     }
 }

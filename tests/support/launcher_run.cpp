@@ -93,6 +93,22 @@ LauncherRun run_launcher(int columns, int rows, std::vector<HeadlessConsole::Inp
     return run;
 }
 
+::testing::AssertionResult screen_given_back(const LauncherRun& run)
+{
+    if (run.shots.empty()) {
+        return ::testing::AssertionFailure() << "the screen was never presented";
+    }
+    const ScreenShot& last = run.shots.back();
+    if (last.cells != std::vector<std::uint16_t>(last.cells.size(), 0x0720)) {
+        return ::testing::AssertionFailure() << "the last screen is not the one found at start: |"
+                                             << last.row_text(0) << "|";
+    }
+    if (!last.cursor_visible || last.cursor_column != 0 || last.cursor_row != 0) {
+        return ::testing::AssertionFailure() << "the cursor was not given back";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 std::vector<HeadlessConsole::Input> keys(std::initializer_list<std::uint16_t> codes)
 {
     std::vector<HeadlessConsole::Input> script;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "child.h"
 #include "headless_console.h"
 
@@ -40,6 +42,11 @@ struct LauncherRun : ChildResult {
 // directory, arm the allocator).
 LauncherRun run_launcher(int columns, int rows, std::vector<HeadlessConsole::Input> script,
                          const std::function<void()>& setup = {});
+
+// The screen given back as the machine had it at power-on, blank in
+// attribute 7, and the cursor visible where start-up found it, at the top
+// left: how the last presentation of a run that showed the screen leaves it.
+::testing::AssertionResult screen_given_back(const LauncherRun& run);
 
 // Script entries for keys typed as text ("RE", "\x1b"), each character with
 // its scan code, and for raw codes.

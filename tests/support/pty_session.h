@@ -1,37 +1,20 @@
 // The fault tests' session on the real program in a pseudo-terminal: each
 // step types a key and waits for the screen that it brings, so that Esc is
-// never taken for the start of a key sequence.
+// never taken for the start of a key sequence. And how every test of a
+// program in a pseudo-terminal sees that the terminal was given back.
 #pragma once
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "emulator.h"
 #include "pty_terminal.h"
 #include "session_fixture.h"
 
 namespace session {
-
-struct Step {
-    std::string keys;
-    int row;           // the row on which the screen it brings
-    std::string text;  // shows this
-};
-
-// The menu first, then both files with paging (23 lines a page), Esc back
-// to the menu from each, and E, which brings no screen.
-inline const std::vector<Step> steps = {
-    {"", 7, "[I] Install & Play"},
-    {"R", 1, "line 0."},
-    {"\x1b[6~", 1, "line 23."},
-    {"\x1b[6~", 1, "line 46."},
-    {"\x1b", 7, "[I] Install & Play"},
-    {"B", 0, "[bootdisk.txt]"},
-    {"\x1b[6~", 1, "line 23."},
-    {"\x1b", 7, "[I] Install & Play"},
-    {"E", -1, ""},
-};
 
 // Waits until the row shows the text; false when the program ended first
 // or the time ran out.
@@ -57,7 +40,7 @@ inline std::size_t type_steps(PtyTerminal& terminal, std::size_t first, std::siz
 {
     std::size_t done = first;
     for (; done < end; ++done) {
-        terminal.send(steps[done].keys);
+        terminal.send(steps[done].key.bytes);
         if (steps[done].row >= 0 && !wait_for_screen(terminal, steps[done], timeout)) {
             break;
         }
@@ -65,9 +48,23 @@ inline std::size_t type_steps(PtyTerminal& terminal, std::size_t first, std::siz
     return done;
 }
 
+// What a terminal receives of what a program writes: each line end with
+// the carriage return that the terminal's output processing adds.
+inline std::string on_terminal(std::string bytes)
+{
+    for (std::size_t at = 0; (at = bytes.find('\n', at)) != std::string::npos; at += 2) {
+        bytes.insert(at, "\r");
+    }
+    return bytes;
+}
+
 // The terminal as the program found it: the normal screen, the modes it
-// had, and a visible cursor.
-inline ::testing::AssertionResult terminal_given_back(const PtyTerminal& terminal)
+// had, a visible cursor, and nothing of the program's left set. Given what
+// the program wrote there (its bytes, with line ends as it wrote them),
+// the screen and the cursor are also those of a fresh terminal shown just
+// that: nothing else of the run stays.
+inline ::testing::AssertionResult terminal_given_back(const PtyTerminal& terminal,
+                                                      const std::optional<std::string>& written = std::nullopt)
 {
     if (terminal.alternate_screen()) {
         return ::testing::AssertionFailure() << "still on the alternate screen";
@@ -80,6 +77,22 @@ inline ::testing::AssertionResult terminal_given_back(const PtyTerminal& termina
     }
     if (std::string left = terminal.modes_left_set(); !left.empty()) {
         return ::testing::AssertionFailure() << "still set:" << left;
+    }
+    if (!written) {
+        return ::testing::AssertionSuccess();
+    }
+    Emulator fresh(terminal.columns(), terminal.rows());
+    fresh.feed(on_terminal(*written));
+    if (terminal.screen_text() != fresh.screen_text()) {
+        return ::testing::AssertionFailure() << "the screen shows\n"
+                                             << terminal.screen_text() << "instead of\n"
+                                             << fresh.screen_text();
+    }
+    PtyTerminal::Cursor at = terminal.cursor();
+    Emulator::Cursor expected = fresh.cursor();
+    if (at.column != expected.column || at.row != expected.row) {
+        return ::testing::AssertionFailure() << "the cursor is at " << at.column << "," << at.row << " instead of "
+                                             << expected.column << "," << expected.row;
     }
     return ::testing::AssertionSuccess();
 }

@@ -5,23 +5,19 @@
 // name changes, as it never does within a real run.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "host_files.h"
 #include "scratch_directory.h"
+#include "scoped_variable.h"
 
 class DriveTable : public ::testing::Test {
 protected:
     void SetUp() override
     {
         saved_cwd = std::filesystem::current_path().string();
-        saved_prefix = saved("WINEPREFIX");
-        saved_home = saved("HOME");
         make_table();
         arrange();
     }
@@ -32,8 +28,6 @@ protected:
     void TearDown() override
     {
         std::filesystem::current_path(saved_cwd);
-        restore("WINEPREFIX", saved_prefix);
-        restore("HOME", saved_home);
     }
 
     // A new table in place of this one, arranged as the first was, under a
@@ -57,31 +51,20 @@ protected:
     // Points the DOS services at this table and starts in where.
     void enter(const std::string& where) const
     {
-        setenv("WINEPREFIX", directory.c_str(), 1);
-        setenv("HOME", path("home").c_str(), 1);
+        prefix_setting.set(directory);
+        home_setting.set(path("home"));
         std::filesystem::current_path(where);
     }
 
     std::string state() const { return read_host_file(path("dos-state")); }
 
     std::string directory;  // the prefix
+    // The settings the DOS services find the table by, as the test found
+    // them once it is done.
+    const ScopedVariable prefix_setting{"WINEPREFIX"};
+    const ScopedVariable home_setting{"HOME"};
 
 private:
-    static std::optional<std::string> saved(const char* name)
-    {
-        const char* value = std::getenv(name);
-        return value == nullptr ? std::nullopt : std::optional<std::string>(value);
-    }
-
-    static void restore(const char* name, const std::optional<std::string>& value)
-    {
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-
     void make_table()
     {
         table_ = std::make_unique<ScratchDirectory>("drives");
@@ -93,5 +76,4 @@ private:
 
     std::unique_ptr<ScratchDirectory> table_;
     std::string saved_cwd;
-    std::optional<std::string> saved_prefix, saved_home;
 };

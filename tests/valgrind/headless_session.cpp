@@ -1,18 +1,18 @@
-// One whole session on the headless console, for memcheck: the menu, both
-// files with paging, Esc from each, and E. Run it in a directory holding
-// the two files; it ends as the launcher does, with E's status 0.
-#include "bios_keys.h"
+// One whole session on the headless console, for memcheck: the fault
+// tests' session, keys and all. Run it in a directory holding the two
+// files; it ends as the launcher does, with E's status 0.
 #include "headless_console.h"
 #include "pc.h"
-#include "us_keyboard.h"
+#include "session_fixture.h"
 
 int launcher_main();
 
 int main()
 {
     static HeadlessConsole console(80, 25);
-    console.type({us_key_code('R'), KEY_PAGE_DOWN, KEY_PAGE_DOWN, KEY_DOWN, KEY_PAGE_UP, KEY_UP, KEY_ESC,
-                  us_key_code('b'), KEY_PAGE_DOWN, KEY_DOWN, KEY_ESC, us_key_code('e')});
+    for (std::uint16_t code : session::headless_keys()) {
+        console.script.push_back(HeadlessConsole::key(code));
+    }
     pc_power_on(console);
     return launcher_main();
 }

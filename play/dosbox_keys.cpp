@@ -1,0 +1,192 @@
+#include "dosbox_keys.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dosbox_output.h"
+#include "private_directory.h"
+#include "process.h"
+#include "settings.h"
+#include "text.h"
+#include "user_directories.h"
+
+namespace play {
+
+namespace {
+
+constexpr const char* CACHE_VERSION = "brumvel-play DOSBox keys 1";
+constexpr std::size_t CONFIGURATION_LIMIT = 1024 * 1024;  // DOSBox 0.74's is 11 KB
+
+// What tells one DOSBox executable from another; empty when it cannot be
+// told.
+std::string identity_of(const std::string& program)
+{
+    char* resolved = realpath(program.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return "";
+    }
+    std::string path = resolved;
+    std::free(resolved);
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
+        return "";
+    }
+    return std::to_string(status.st_dev) + " " + std::to_string(status.st_ino) + " " +
+           std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
+           std::to_string(status.st_mtim.tv_nsec) + " " + path;
+}
+
+std::string cache_path()
+{
+    std::string ignored, directory = brumvel_directory(cache_home(), ignored);
+    return directory.empty() ? "" : directory + "/dosbox-keys";
+}
+
+// The cache's lines: its version, the identity, the configuration's name,
+// then the keys.
+bool read_cache(const std::string& identity, DosboxKeys& keys)
+{
+    std::string text, ignored, path = cache_path();
+    if (identity.empty() || path.empty() || !read_regular_file(path, CONFIGURATION_LIMIT, text, ignored)) {
+        return false;
+    }
+    std::vector<std::string> lines = lines_of(text);
+    if (lines.size() < 3 || lines[0] != CACHE_VERSION || lines[1] != identity || lines[2].empty()) {
+        return false;
+    }
+    keys.configuration_name = lines[2];
+    keys.keys.assign(lines.begin() + 3, lines.end());
+    return std::is_sorted(keys.keys.begin(), keys.keys.end());
+}
+
+// Written whole beside it and renamed into place, so that a reader never
+// sees half of it; a cache that cannot be written is only not kept.
+void write_cache(const std::string& identity, const DosboxKeys& keys)
+{
+    std::string path = cache_path();
+    if (identity.empty() || path.empty()) {
+        return;
+    }
+    std::string text = std::string(CACHE_VERSION) + "\n" + identity + "\n" + keys.configuration_name + "\n";
+    for (const std::string& key : keys.keys) {
+        text += key + "\n";
+    }
+    std::string temporary = path + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        return;
+    }
+    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    written = close(fd) == 0 && written;
+    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+    }
+}
+
+// The one file that DOSBox wrote into .dosbox of the directory.
+std::string written_configuration(const std::string& home)
+{
+    std::string found;
+    int count = 0;
+    if (DIR* listing = opendir((home + "/.dosbox").c_str())) {
+        while (const dirent* entry = readdir(listing)) {
+            if (entry->d_name[0] != '.') {
+                found = entry->d_name;
+                ++count;
+            }
+        }
+        closedir(listing);
+    }
+    return count == 1 ? found : "";
+}
+
+bool ask_dosbox(const std::string& program, DosboxKeys& keys, std::string& error)
+{
+    PrivateDirectory home;
+    if (!home.error.empty()) {
+        error = home.error;
+        return false;
+    }
+    Outcome outcome;
+    {
+        ChildOutput quiet(ChildOutput::discarded());
+        outcome = run_program({program, "-printconf"}, home.path, {"HOME=" + home.path});
+    }
+    std::string name = written_configuration(home.path);
+    std::string text;
+    if (!outcome.started || outcome.signal != 0 || outcome.status != 0 || name.empty() ||
+        !read_regular_file(home.path + "/.dosbox/" + name, CONFIGURATION_LIMIT, text, error)) {
+        error = "cannot learn DOSBox's settings: " + program + " -printconf wrote no configuration";
+        return false;
+    }
+    keys.configuration_name = name;
+    keys.keys = configuration_keys(text);
+    return true;
+}
+
+} // namespace
+
+bool DosboxKeys::knows(const std::string& section, const std::string& key) const
+{
+    return std::binary_search(keys.begin(), keys.end(), ascii_lower(section + "." + key));
+}
+
+std::vector<std::string> configuration_keys(const std::string& text)
+{
+    std::vector<std::string> keys;
+    std::string section;
+    for (const std::string& raw : lines_of(text)) {
+        std::string line = trimmed(raw);
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+            section = ascii_lower(line.substr(1, line.size() - 2));
+        } else if (std::size_t equals = line.find('='); !section.empty() && line[0] != '#' &&
+                                                         equals != std::string::npos && section != "autoexec") {
+            keys.push_back(section + "." + ascii_lower(trimmed(line.substr(0, equals))));
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+bool learn_dosbox_keys(const std::string& program, DosboxKeys& keys, std::string& error)
+{
+    std::string identity = identity_of(program);
+    if (read_cache(identity, keys)) {
+        return true;
+    }
+    if (!ask_dosbox(program, keys, error)) {
+        return false;
+    }
+    write_cache(identity, keys);
+    return true;
+}
+
+bool known_to_dosbox(const std::vector<DosboxSetting>& settings, const DosboxKeys& keys, std::string& error)
+{
+    for (const DosboxSetting& setting : settings) {
+        if (!keys.knows(setting.section, setting.key)) {
+            error = shown(setting.where) + ": DOSBox has no setting \"" + shown(setting.key) + "\" in section [" +
+                    shown(setting.section) + "]";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string user_dosbox_configuration(const DosboxKeys& keys)
+{
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        return "";
+    }
+    std::string path = std::string(home) + "/.dosbox/" + keys.configuration_name;
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? path : "";
+}
+
+} // namespace play

@@ -1,0 +1,45 @@
+// What the installed DOSBox knows, as it writes out its whole default
+// configuration for `dosbox -printconf`: every section and key, and the
+// name of the configuration file that DOSBox reads for the user
+// ("dosbox-0.74-3.conf" in ~/.dosbox). DOSBox writes that file into
+// $HOME/.dosbox, so it is asked with HOME set to a private directory.
+//
+// Asking costs a start of DOSBox's executable (about 15 ms), so what it
+// said is kept in the user's cache directory with the executable's
+// identity (its path, device, inode, size and time of change), and asked
+// again only when those change or the cache cannot be read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings.h"
+
+namespace play {
+
+struct DosboxKeys {
+    std::string configuration_name;
+    std::vector<std::string> keys;  // "section.key", in lower case, sorted
+
+    // Whether DOSBox has the key in the section, in any case.
+    bool knows(const std::string& section, const std::string& key) const;
+};
+
+// DOSBox's keys, for the DOSBox executable at program. False, with the
+// message in error, when DOSBox could not say.
+bool learn_dosbox_keys(const std::string& program, DosboxKeys& keys, std::string& error);
+
+// A configuration as DOSBox writes it out, read back: the keys of its
+// sections (the lines section's, [autoexec], hold none).
+std::vector<std::string> configuration_keys(const std::string& text);
+
+// Whether DOSBox knows every one of the settings; when not, error names
+// the first it does not know, and where it was set.
+bool known_to_dosbox(const std::vector<DosboxSetting>& settings, const DosboxKeys& keys, std::string& error);
+
+// The user's own DOSBox configuration, the file DOSBox reads when it is
+// given none: $HOME/.dosbox/<name>. Empty when there is no such regular
+// file.
+std::string user_dosbox_configuration(const DosboxKeys& keys);
+
+} // namespace play

@@ -1,0 +1,44 @@
+#include "user_directories.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "text.h"
+
+namespace play {
+
+namespace {
+
+std::string base_directory(const char* variable, const char* below_home)
+{
+    if (const char* setting = std::getenv(variable); setting != nullptr && setting[0] == '/') {
+        return setting;
+    }
+    const char* home = std::getenv("HOME");
+    return home == nullptr || home[0] == '\0' ? "" : std::string(home) + "/" + below_home;
+}
+
+} // namespace
+
+std::string brumvel_directory(const std::string& base, std::string& error)
+{
+    if (base.empty()) {
+        error = "HOME is not set";
+        return "";
+    }
+    std::string directory = base + "/brumvel";
+    std::error_code made;
+    std::filesystem::create_directories(directory, made);
+    if (made) {
+        error = "cannot make " + shown(directory) + ": " + made.message();
+        return "";
+    }
+    return directory;
+}
+
+std::string data_home() { return base_directory("XDG_DATA_HOME", ".local/share"); }
+std::string config_home() { return base_directory("XDG_CONFIG_HOME", ".config"); }
+std::string state_home() { return base_directory("XDG_STATE_HOME", ".local/state"); }
+std::string cache_home() { return base_directory("XDG_CACHE_HOME", ".cache"); }
+
+} // namespace play

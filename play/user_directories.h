@@ -1,0 +1,22 @@
+// The user's own directories, as the XDG Base Directory specification
+// names them: $XDG_DATA_HOME and the others when set to an absolute path
+// (any other value is ignored, as the specification says), else their
+// defaults below $HOME. Empty when neither gives one.
+#pragma once
+
+#include <string>
+
+namespace play {
+
+std::string data_home();    // ~/.local/share
+std::string config_home();  // ~/.config
+std::string state_home();   // ~/.local/state
+std::string cache_home();   // ~/.cache
+
+// The play command's own directory in a base directory, base/brumvel,
+// made with whatever is missing on the way, as the specification asks.
+// Empty, with the message in error, when there is no base or it cannot be
+// made.
+std::string brumvel_directory(const std::string& base, std::string& error);
+
+} // namespace play

@@ -1,0 +1,145 @@
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dosbox_keys.h"
+#include "host_files.h"
+#include "process.h"
+#include "scoped_variable.h"
+
+namespace {
+
+using namespace play;
+namespace fs = std::filesystem;
+
+TEST(PlayDosboxKeys, ReadsTheKeysOfAWrittenConfiguration)
+{
+    const std::string text = "# This is the configuration file for DOSBox 0.74-3.\n"
+                             "[sdl]\n"
+                             "#       fullscreen: Start dosbox directly in fullscreen.\n"
+                             "fullscreen=false\n"
+                             "output=surface\r\n"
+                             "\n"
+                             "[CPU]\n"
+                             "cycles=auto\n"
+                             "cycleup = 10\n"
+                             "[autoexec]\n"
+                             "# Lines in this section will be run at startup.\n"
+                             "mount c=d /tmp\n";
+    EXPECT_EQ(configuration_keys(text),
+              (std::vector<std::string>{"cpu.cycles", "cpu.cycleup", "sdl.fullscreen", "sdl.output"}));
+    DosboxKeys keys{"dosbox-0.74-3.conf", configuration_keys(text)};
+    EXPECT_TRUE(keys.knows("cpu", "cycles"));
+    EXPECT_TRUE(keys.knows("Cpu", "CycleUp"));
+    EXPECT_FALSE(keys.knows("cpu", "cyclez"));
+    EXPECT_FALSE(keys.knows("autoexec", "mount c"));
+    std::string error;
+    EXPECT_TRUE(known_to_dosbox({{"sdl", "output", "opengl", "a.conf:1"}}, keys, error));
+    EXPECT_FALSE(known_to_dosbox({{"sdl", "output", "opengl", "a.conf:1"}, {"cpu", "cyclez", "max", "b.conf:4"}},
+                                 keys, error));
+    EXPECT_EQ(error, "b.conf:4: DOSBox has no setting \"cyclez\" in section [cpu]");
+}
+
+// A stand-in for DOSBox that writes out a configuration as DOSBox does,
+// into $HOME/.dosbox, and counts its runs.
+class PlayDosboxKeysLearnt : public InTempDirectory {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(path("home"));
+        home.set(path("home"));
+        cache.set(path("cache"));
+        tmpdir.set(path(""));
+        runs_file.set(path("runs"));
+        write_program("[sdl]\nfullscreen=false\n[cpu]\ncycles=auto\n");
+    }
+
+    void write_program(const std::string& configuration)
+    {
+        write_host_file(path("dosbox"), "#!/bin/sh\n"
+                                        "echo \"$*\" >> \"$RUNS\"\n"
+                                        "mkdir \"$HOME/.dosbox\"\n"
+                                        "printf '" + configuration + "' > \"$HOME/.dosbox/dosbox-9.9.conf\"\n"
+                                        "echo \"$HOME/.dosbox/dosbox-9.9.conf\"\n");
+        fs::permissions(path("dosbox"), fs::perms::owner_all);
+    }
+
+    ScopedVariable home{"HOME"}, cache{"XDG_CACHE_HOME"}, tmpdir{"TMPDIR"}, runs_file{"RUNS"};
+
+    int runs() const { return fs::exists(path("runs")) ? static_cast<int>(read_host_file(path("runs")).size() / 11) : 0; }
+};
+
+TEST_F(PlayDosboxKeysLearnt, AskedOnceAndAgainWhenTheExecutableChanges)
+{
+    DosboxKeys keys;
+    std::string error;
+    ASSERT_TRUE(learn_dosbox_keys(path("dosbox"), keys, error)) << error;
+    EXPECT_EQ(read_host_file(path("runs")), "-printconf\n");
+    EXPECT_EQ(keys.configuration_name, "dosbox-9.9.conf");
+    EXPECT_EQ(keys.keys, (std::vector<std::string>{"cpu.cycles", "sdl.fullscreen"}));
+    EXPECT_TRUE(fs::is_empty(path("home"))) << "DOSBox wrote into HOME";
+
+    DosboxKeys cached;
+    ASSERT_TRUE(learn_dosbox_keys(path("dosbox"), cached, error)) << error;
+    EXPECT_EQ(runs(), 1);
+    EXPECT_EQ(cached.configuration_name, keys.configuration_name);
+    EXPECT_EQ(cached.keys, keys.keys);
+
+    write_program("[sdl]\nfullscreen=false\n[cpu]\ncycles=auto\ncore=auto\n");  // a new DOSBox
+    ASSERT_TRUE(learn_dosbox_keys(path("dosbox"), cached, error)) << error;
+    EXPECT_EQ(runs(), 2);
+    EXPECT_TRUE(cached.knows("cpu", "core"));
+
+    // Without a cache it is asked every time.
+    cache.set(path("runs/not a directory"));
+    for (int run = 3; run <= 4; ++run) {
+        ASSERT_TRUE(learn_dosbox_keys(path("dosbox"), cached, error)) << error;
+        EXPECT_EQ(runs(), run);
+    }
+    EXPECT_TRUE(fs::is_empty(path("home")));
+}
+
+TEST_F(PlayDosboxKeysLearnt, ADosboxThatWritesNoConfigurationIsAFailure)
+{
+    write_host_file(path("dosbox"), "#!/bin/sh\necho $0: not really DOSBox >&2\nexit 0\n");
+    DosboxKeys keys;
+    std::string error;
+    EXPECT_FALSE(learn_dosbox_keys(path("dosbox"), keys, error));
+    EXPECT_EQ(error, "cannot learn DOSBox's settings: " + path("dosbox") + " -printconf wrote no configuration");
+}
+
+TEST_F(PlayDosboxKeysLearnt, TheUsersConfigurationIsTheOneDosboxWouldRead)
+{
+    DosboxKeys keys{"dosbox-9.9.conf", {}};
+    EXPECT_EQ(user_dosbox_configuration(keys), "");
+    fs::create_directories(path("home/.dosbox"));
+    write_host_file(path("home/.dosbox/dosbox-9.8.conf"), "[cpu]\n");
+    EXPECT_EQ(user_dosbox_configuration(keys), "");
+    write_host_file(path("home/.dosbox/dosbox-9.9.conf"), "[cpu]\n");
+    EXPECT_EQ(user_dosbox_configuration(keys), path("home/.dosbox/dosbox-9.9.conf"));
+    home.set(nullptr);
+    EXPECT_EQ(user_dosbox_configuration(keys), "");
+}
+
+// The real DOSBox, where it is installed, says what it knows without
+// writing into HOME.
+TEST_F(PlayDosboxKeysLearnt, TheRealDosbox)
+{
+    if (std::system("command -v dosbox >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+    }
+    DosboxKeys keys;
+    std::string error;
+    ASSERT_TRUE(learn_dosbox_keys(find_program("dosbox"), keys, error)) << error;
+    EXPECT_TRUE(keys.configuration_name.starts_with("dosbox-")) << keys.configuration_name;
+    EXPECT_TRUE(keys.knows("cpu", "cycles"));
+    EXPECT_TRUE(keys.knows("sdl", "fullscreen"));
+    EXPECT_TRUE(keys.knows("dosbox", "memsize"));
+    EXPECT_FALSE(keys.knows("autoexec", "mount"));
+    EXPECT_TRUE(fs::is_empty(path("home")));
+}
+
+} // namespace
