@@ -159,7 +159,8 @@ TEST(Exits, FatalErrorAfterTheScreenWasTakenGivesItBackFirst)
         fatal_error("Reading <%s>", "X");
     });
     EXPECT_EQ(result.status, 7);
-    EXPECT_EQ(result.report, std::string(80, ' ') + "visible");
+    std::string blank_row_and_cursor(80, ' ');
+    EXPECT_EQ(result.report, blank_row_and_cursor.append("visible"));
 }
 
 TEST(Exits, RestoreScreenTwiceOrBeforeTheWindowChangesNothing)
