@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <unistd.h>
-
-#include "cp437.h"
 
 namespace {
 
@@ -17,8 +13,6 @@ constexpr int TERMINAL_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr unsigned BOLD = 1, BLINK = 2, REVERSE = 4;
 
-constexpr std::uint16_t BLANK_CHARACTER = 0x20;
-
 // Cancels a sequence in progress, so that what follows it is read afresh.
 constexpr std::string_view CANCEL = "\030";
 // xterm's alternate scroll mode: saved and set on taking the terminal,
@@ -26,55 +20,7 @@ constexpr std::string_view CANCEL = "\030";
 constexpr std::string_view ALTERNATE_SCROLL_ON = "\033[?1007s\033[?1007h";
 constexpr std::string_view ALTERNATE_SCROLL_RESTORE = "\033[?1007r";
 
-// Whether the locale can show a code point, one column wide.
-bool displayable(char32_t code_point)
-{
-    if (code_point < 0x80) {
-        return true;
-    }
-    char bytes[MB_LEN_MAX];
-    std::mbstate_t state{};
-    wchar_t character = static_cast<wchar_t>(code_point);
-    return wcwidth(character) == 1 && std::wcrtomb(bytes, character, &state) != static_cast<std::size_t>(-1);
-}
-
-ScreenWriter::Glyph glyph_of(std::string_view bytes, bool alternate)
-{
-    ScreenWriter::Glyph glyph;
-    glyph.size = static_cast<std::uint8_t>(std::min(bytes.size(), sizeof glyph.bytes));
-    std::memcpy(glyph.bytes, bytes.data(), glyph.size);
-    glyph.alternate = alternate;
-    return glyph;
-}
-
 } // namespace
-
-ScreenWriter::Glyphs glyphs_for(const TerminalCaps& caps)
-{
-    char line_drawing[128] = {};
-    std::string_view pairs = caps[CAP_ACSC];
-    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
-        line_drawing[pairs[i] & 0x7F] = pairs[i + 1];
-    }
-    ScreenWriter::Glyphs glyphs;
-    for (int byte = 0; byte < 256; ++byte) {
-        auto b = static_cast<std::uint8_t>(byte);
-        char32_t glyph = cp437_glyph(b);
-        char bytes[MB_LEN_MAX];
-        std::mbstate_t state{};
-        char letter = cp437_line_drawing(b);
-        std::size_t n = displayable(glyph) ? std::wcrtomb(bytes, static_cast<wchar_t>(glyph), &state) : 0;
-        if (n > 0 && n <= sizeof glyphs[b].bytes) {
-            glyphs[b] = glyph_of({bytes, n}, false);
-        } else if (letter != 0 && line_drawing[static_cast<unsigned char>(letter)] != 0 && caps.has(CAP_SMACS)) {
-            glyphs[b] = glyph_of({&line_drawing[static_cast<unsigned char>(letter)], 1}, true);
-        } else {
-            char ascii = cp437_ascii(b);
-            glyphs[b] = glyph_of({&ascii, 1}, false);
-        }
-    }
-    return glyphs;
-}
 
 void ScreenWriter::setup(int fd, const TerminalCaps& caps, const Glyphs& glyphs)
 {
@@ -263,89 +209,6 @@ void ScreenWriter::put_cell(int column, int row, std::uint16_t cell)
     column_ = column + 1 < screen_width_ ? column + 1 : -1;
 }
 
-// The cheapest way along a row from one column to another: an absolute
-// column, a step right, or the cells in between written again as they are
-// shown. Empty when the terminal offers none.
-Seq ScreenWriter::move_within_row(int row, int from, int to) const
-{
-    Seq best = with(CAP_HPA, to);
-    if (to > from && caps_->has(CAP_CUF)) {
-        Seq step = with(CAP_CUF, to - from);
-        if (best.empty() || step.cost() < best.cost()) {
-            best = step;
-        }
-    }
-    if (to < from) {
-        return best;
-    }
-    Seq again;
-    for (int c = from; c < to; ++c) {
-        std::uint16_t cell = shown(c, row);
-        const Glyph& glyph = glyphs_[cell & 0xFF];
-        if (cell >> 8 != attribute_ || glyph.alternate != alternate_) {
-            return best;
-        }
-        again.append(glyph.view());
-        if (!best.empty() && again.cost() >= best.cost()) {
-            return best;
-        }
-    }
-    return again;
-}
-
-// The cheapest way from one cursor position (a column of -1: unknown) to
-// another: an absolute move, or a carriage return, a line feed or a row
-// address followed by a way along the row.
-Seq ScreenWriter::route(int from_column, int from_row, int column, int row) const
-{
-    if (from_row == row && from_column == column) {
-        return Seq();
-    }
-    Seq best = with(CAP_CUP, row, column);
-    auto consider = [&best](std::string_view first, const Seq& along, bool possible) {
-        Seq candidate(first);
-        candidate.append(along);
-        if (possible && candidate.cost() < best.cost()) {
-            best = candidate;
-        }
-    };
-    // Along a row from a known column, or from the start of the line.
-    auto from = [&](int start, std::string_view first) {
-        Seq along = column == start ? Seq() : move_within_row(row, start, column);
-        consider(first, along, column == start || !along.empty());
-    };
-    if (from_column >= 0 && from_row == row) {
-        from(from_column, "");
-    }
-    if (from_row == row) {
-        from(0, "\r");
-    }
-    // A line feed moves down a line, in the same column: the console keeps
-    // the terminal driver from adding a carriage return to it.
-    if (from_row >= 0 && row == from_row + 1) {
-        from(0, "\r\n");
-        if (from_column >= 0) {
-            from(from_column, "\n");
-        }
-    }
-    if (caps_->has(CAP_VPA)) {
-        Seq vpa = with(CAP_VPA, row);
-        if (from_column >= 0) {
-            from(from_column, vpa.view());
-        }
-        Seq home_vpa("\r");
-        from(0, home_vpa.append(vpa).view());
-    }
-    return best;
-}
-
-void ScreenWriter::move_to(int column, int row)
-{
-    emit(route(column_, row_, column, row).view());
-    column_ = column;
-    row_ = row;
-}
-
 void ScreenWriter::wipe(std::uint16_t blank, bool fills_screen)
 {
     // On a terminal larger than the mode, what lies beyond the mode keeps
@@ -362,180 +225,6 @@ void ScreenWriter::wipe(std::uint16_t blank, bool fills_screen)
     std::fill_n(shown_.begin(), shown_width_ * shown_height_, in_blank ? blank : static_cast<std::uint16_t>(~blank));
 }
 
-// A band of rows that moved by the same number of rows since they were
-// shown is moved by the terminal itself, deleting lines above it and
-// inserting them below, or the other way round.
-// A band of rows that moved by the same number of rows since they were
-// shown is moved by the terminal itself, deleting lines above it and
-// inserting them below, or the other way round. A row of the band that
-// shows the same as before (a blank line among blank lines) moves with it;
-// the band that brings the most changed rows into place wins.
-bool ScreenWriter::find_shift(const DisplayView& display, int width, int height)
-{
-    const TerminalCaps& caps = *caps_;
-    if (!caps.back_colour_erase || (!caps.has(CAP_DL) && !caps.has(CAP_DL1)) ||
-        (!caps.has(CAP_IL) && !caps.has(CAP_IL1)) || height < 3) {
-        return false;
-    }
-    auto same = [&](int new_row, int old_row) {
-        const std::uint16_t* cells = display.cells + new_row * display.columns;
-        return std::equal(cells, cells + width, shown_.begin() + old_row * shown_width_);
-    };
-    int best_gain = 1, best_top = 0, best_length = 0, best_shift = 0;
-    // Beyond one row only with the forms that take a count.
-    int farthest = caps.has(CAP_DL) && caps.has(CAP_IL) ? height - 2 : 1;
-    for (int shift = -farthest; shift <= farthest; ++shift) {
-        if (shift == 0) {
-            continue;
-        }
-        int start = 0;
-        int gain = 0;
-        for (int r = 0; r < height; ++r) {
-            int old_row = r + shift;
-            if (old_row < 0 || old_row >= height || !same(r, old_row)) {
-                start = r + 1;
-                gain = 0;
-                continue;
-            }
-            gain += same(r, r) ? 0 : 1;
-            if (gain > best_gain) {
-                best_gain = gain;
-                best_top = start;
-                best_length = r - start + 1;
-                best_shift = shift;
-            }
-        }
-    }
-    if (best_shift == 0) {
-        return false;
-    }
-    std::uint16_t blank = static_cast<std::uint16_t>(BLANK_CHARACTER | (display.cell(0, best_top) & 0xFF00));
-    scroll_band(best_top, best_top + best_length - 1, best_shift, blank, width);
-    return true;
-}
-
-void ScreenWriter::scroll_band(int top, int bottom, int shift, std::uint16_t blank, int width)
-{
-    int n = std::abs(shift);
-    auto lines = [this, n](Capability one, Capability many) {
-        return n == 1 && caps_->has(one) ? Seq((*caps_)[one]) : with(many, n);
-    };
-    Seq remove = lines(CAP_DL1, CAP_DL);
-    Seq insert = lines(CAP_IL1, CAP_IL);
-    // The lines that come in take the current background.
-    set_attribute(static_cast<std::uint8_t>(blank >> 8));
-    auto row_of = [this](int r) { return shown_.begin() + r * shown_width_; };
-    if (shift > 0) {
-        // Rows top + n .. bottom + n go up to top .. bottom.
-        move_to(0, top);
-        emit(remove.view());
-        move_to(0, bottom + 1);
-        emit(insert.view());
-        for (int r = top; r <= bottom; ++r) {
-            std::copy(row_of(r + n), row_of(r + n) + width, row_of(r));
-        }
-        for (int r = bottom + 1; r <= bottom + n; ++r) {
-            std::fill(row_of(r), row_of(r) + width, blank);
-        }
-    } else {
-        // Rows top - n .. bottom - n go down to top .. bottom.
-        move_to(0, bottom - n + 1);
-        emit(remove.view());
-        move_to(0, top - n);
-        emit(insert.view());
-        for (int r = bottom; r >= top; --r) {
-            std::copy(row_of(r - n), row_of(r - n) + width, row_of(r));
-        }
-        for (int r = top - n; r < top; ++r) {
-            std::fill(row_of(r), row_of(r) + width, blank);
-        }
-    }
-}
-
-void ScreenWriter::write_row(const DisplayView& display, int r, int width)
-{
-    const std::uint16_t* row = display.cells + r * display.columns;
-    bool last_row = r == screen_height_ - 1;
-    bool corner_needs_margins = last_cell_scrolls_ && (!caps_->has(CAP_RMAM) || !caps_->has(CAP_SMAM));
-    bool can_erase = caps_->back_colour_erase && caps_->has(CAP_ECH) && !glyphs_[BLANK_CHARACTER].alternate;
-    auto changed = [&](int c) { return shown(c, r) != row[c]; };
-    for (int c = 0; c < width;) {
-        if (!changed(c)) {
-            ++c;
-            continue;
-        }
-        if (last_row && c == screen_width_ - 1 && corner_needs_margins) {
-            break;  // no way to write the corner without scrolling
-        }
-        move_to(c, r);
-        if (can_erase && erase_blanks(row, c, r, width, changed)) {
-            continue;
-        }
-        bool corner = last_row && c == screen_width_ - 1 && last_cell_scrolls_;
-        if (corner) {
-            emit(CAP_RMAM);
-        }
-        put_cell(c, r, row[c]);
-        if (corner) {
-            emit(CAP_SMAM);
-        }
-        ++c;
-    }
-}
-
-// A run of blanks from the cursor, up to its last changed cell, erased
-// with the cursor staying where it is, where that and the move to the
-// next changed cell cost less than writing the blanks; c then stands
-// past the run.
-template <typename Changed>
-bool ScreenWriter::erase_blanks(const std::uint16_t* row, int& c, int r, int width, Changed changed)
-{
-    std::uint16_t blank = static_cast<std::uint16_t>(BLANK_CHARACTER | (row[c] & 0xFF00));
-    int end = c;
-    int run = c;
-    while (run < width && row[run] == blank) {
-        if (changed(run)) {
-            end = run + 1;
-        }
-        ++run;
-    }
-    int count = end - c;
-    if (count < 2) {
-        return false;
-    }
-    Seq erase = with(CAP_ECH, count);
-    if (erase.empty()) {
-        return false;
-    }
-    int next = run;
-    while (next < width && !changed(next)) {
-        ++next;
-    }
-    std::size_t erasing = erase.cost();
-    std::size_t writing = static_cast<std::size_t>(count);
-    if (erasing >= writing) {
-        return false;  // and no way on from the run's start is cheaper than from its end
-    }
-    if (next < width) {
-        // Written, the blanks leave the cursor at their end; erased, where
-        // they start. The column address bounds the way on from either,
-        // which settles most runs without working out the ways.
-        std::size_t column = with(CAP_HPA, next).cost();
-        if (column == 0 || column >= writing - erasing) {
-            erasing += route(c, r, next, r).cost();
-            writing += route(end, r, next, r).cost();
-        }
-    }
-    if (erasing >= writing) {
-        return false;
-    }
-    set_attribute(static_cast<std::uint8_t>(blank >> 8));
-    emit(erase.view());
-    std::copy(row + c, row + end, &shown(c, r));
-    c = end;
-    return true;
-}
-
 void ScreenWriter::update(const DisplayView& display, int screen_width, int screen_height)
 {
     int width = std::clamp(screen_width, 0, display.columns);
@@ -550,7 +239,7 @@ void ScreenWriter::update(const DisplayView& display, int screen_width, int scre
     if (!known_ || shown_width_ != width || shown_height_ != height) {
         shown_width_ = width;
         shown_height_ = height;
-        wipe(static_cast<std::uint16_t>(BLANK_CHARACTER | (height > 0 && width > 0 ? display.cells[0] & 0xFF00 : 0)),
+        wipe(static_cast<std::uint16_t>(BLANK | (height > 0 && width > 0 ? display.cells[0] & 0xFF00 : 0)),
              width >= screen_width && height >= screen_height);
         known_ = true;
     } else {

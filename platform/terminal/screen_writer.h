@@ -60,6 +60,8 @@ public:
     std::string_view give_back_bytes() const { return {give_back_, give_back_size_}; }
 
 private:
+    static constexpr std::uint16_t BLANK = 0x20;  // the character of a blank cell
+
     struct Style {
         int foreground = -1;
         int background = -1;
