@@ -1,22 +1,83 @@
 #include "private_directory.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "text.h"
 
 namespace play {
 
+namespace {
+
+constexpr std::string_view NAME_PREFIX = "brumvel-play-";
+
+// Whether the run that made a private directory is gone: the lock that it
+// and its programs hold is free, and the directory has not changed for a
+// while, so that one made a moment ago and not yet locked is left alone.
+bool abandoned(int base, const char* name)
+{
+    struct stat status;
+    if (fstatat(base, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != geteuid()) {
+        return false;
+    }
+    auto changed = std::chrono::system_clock::from_time_t(status.st_mtime);
+    if (std::chrono::system_clock::now() - changed < ABANDONED_AFTER) {
+        return false;
+    }
+    int fd = openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    return free;
+}
+
+// What a run killed with SIGKILL left behind: its private directory, which
+// nothing else removes.
+void remove_abandoned(const std::string& base)
+{
+    DIR* listing = opendir(base.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (name.size() == NAME_PREFIX.size() + 6 && name.starts_with(NAME_PREFIX) &&
+            abandoned(dirfd(listing), entry->d_name)) {
+            std::error_code ignored;
+            std::filesystem::remove_all(base + "/" + entry->d_name, ignored);
+        }
+    }
+    closedir(listing);
+}
+
+} // namespace
+
 PrivateDirectory::PrivateDirectory()
 {
     std::string base = private_directory_base();
-    std::string name = base + "/brumvel-play-XXXXXX";
-    if (mkdtemp(name.data()) != nullptr) {
-        path = name;
-    } else {
+    remove_abandoned(base);
+    std::string name = base + "/" + std::string(NAME_PREFIX) + "XXXXXX";
+    if (mkdtemp(name.data()) == nullptr) {
         error = "cannot make a private directory in " + shown(base) + ": " + std::strerror(errno);
+        return;
+    }
+    path = name;
+    // Held for as long as the directory is used, by the programs run in it
+    // too (so not closed on exec): one that outlives a killed play command
+    // keeps it from being taken for abandoned.
+    lock_ = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    if (lock_ >= 0) {
+        flock(lock_, LOCK_EX);
     }
 }
 
@@ -25,6 +86,9 @@ PrivateDirectory::~PrivateDirectory()
     if (!path.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
+    }
+    if (lock_ >= 0) {
+        close(lock_);
     }
 }
 
