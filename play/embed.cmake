@@ -1,13 +1,8 @@
-# Writes OUTPUT, a C++ source whose function NAME (declared in HEADER)
-# returns the bytes of INPUT: a DOS program that the play command writes
-# out for DOSBox, kept in the executable so that there is no file to find.
+# Writes OUTPUT, the bytes of INPUT as a list of C++ character literals, for
+# a source that keeps a DOS program in the executable (the play command
+# writes it out for DOSBox, so that there is no file to find). The source
+# itself stays in the source tree: a path of the build tree in the
+# executable would make two builds differ.
 file(READ ${INPUT} hex HEX)
 string(REGEX REPLACE "(..)" "'\\\\x\\1'," bytes "${hex}")
-file(WRITE ${OUTPUT}
-     "// Made from ${INPUT} at build time.\n"
-     "#include \"${HEADER}\"\n\n"
-     "namespace play {\n\n"
-     "std::string_view ${NAME}()\n{\n"
-     "    static constexpr char bytes[] = {${bytes}};\n"
-     "    return {bytes, sizeof bytes};\n}\n\n"
-     "} // namespace play\n")
+file(WRITE ${OUTPUT} "${bytes}\n")
