@@ -9,6 +9,7 @@
 #include <clocale>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <sys/mman.h>
@@ -259,6 +260,10 @@ struct Type {
     int colours;
     bool alternate_screen;  // one the emulator knows: xterm-mono's, mode 47, it does not
 };
+
+// Named by its terminal type, which stays the same from run to run where
+// its bytes (a pointer among them) would not.
+void PrintTo(const Type& type, std::ostream* out) { *out << type.name; }
 
 const Type types[] = {
     {"xterm-256color", 16, true}, {"xterm", 8, true},  {"screen", 8, true},
