@@ -482,6 +482,9 @@ int main(int argc, char** argv)
             operands = true;
         } else if ((!operands && argument.starts_with("-") && argument != "-") || !directory.empty() ||
                    argument.empty()) {
+            play::fail(play::USAGE, argument.empty()          ? "the directory is an empty name"
+                                    : directory.empty() ? "unknown option " + play::shown(argument)
+                                                        : "one directory only, not also " + play::shown(argument));
             std::fputs(play::USAGE_TEXT, stderr);
             return play::USAGE;
         } else {

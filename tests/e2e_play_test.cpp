@@ -373,10 +373,10 @@ TEST_F(PlayCommand, TheCommandLine)
     } cases[] = {
         {"--help", 0, usage, ""},
         {"--version", 0, "brumvel-play " BRUMVEL_VERSION "\n", ""},
-        {"--frobnicate", 2, "", usage},
-        {"-x", 2, "", usage},
-        {"one two", 2, "", usage},
-        {"''", 2, "", usage},
+        {"--frobnicate", 2, "", "brumvel-play: unknown option --frobnicate\n"},
+        {"-x", 2, "", "brumvel-play: unknown option -x\n"},
+        {"one two", 2, "", "brumvel-play: one directory only, not also two\n"},
+        {"''", 2, "", "brumvel-play: the directory is an empty name\n"},
         {"-- /nonexistent", 1, "", "brumvel-play: cannot open the distribution directory /nonexistent: "
                                    "No such file or directory\n"},
     };
@@ -387,6 +387,9 @@ TEST_F(PlayCommand, TheCommandLine)
         EXPECT_EQ(WEXITSTATUS(status), c.status);
         EXPECT_EQ(read(out).substr(0, read(out).find('\n') + 1), c.output);
         EXPECT_EQ(read(err).substr(0, read(err).find('\n') + 1), c.error);
+        if (c.status == 2) {
+            EXPECT_NE(read(err).find("\n" + usage), std::string::npos) << read(err);
+        }
     }
 
     working_directory = root;
