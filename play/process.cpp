@@ -179,7 +179,9 @@ public:
     TerminalModes() : saved_(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &modes_) == 0) {}
     void put_back() const
     {
-        if (saved_) {
+        // Only in the foreground: from the background the change would stop
+        // us (SIGTTOU), and the terminal is not ours to set.
+        if (saved_ && tcgetpgrp(STDIN_FILENO) == getpgrp()) {
             tcsetattr(STDIN_FILENO, TCSADRAIN, &modes_);
         }
     }
