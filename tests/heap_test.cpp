@@ -165,9 +165,11 @@ bool enough_free_memory()
 }
 
 // Before a large file is read, its memory is made ready: all that the load
-// is sure to take beyond the heap's current segment (twice the file and 32
-// bytes a line, less 32 MiB), and no more; the program's thread then finds
-// most of it without a fault of its own. A small file is left alone.
+// is sure to take (the file's size in blocks, and for each 64-byte line a
+// copy that the heap rounds to 80 bytes and a node that it rounds to 32),
+// the free part of the heap's current segment first, and no more; the
+// program's thread then finds it without a fault of its own. A small file
+// is left alone.
 TEST(Heap, TheMemoryOfALargeFileIsReadyBeforeItIsRead)
 {
     if (!HEAP_LINKED) {
@@ -180,24 +182,25 @@ TEST(Heap, TheMemoryOfALargeFileIsReadyBeforeItIsRead)
     Announced small(MIB, LINE);
     std::size_t before = resident();
     Announced file(FILE_SIZE, LINE);
-    std::size_t ready = 2 * FILE_SIZE + 32 * (FILE_SIZE / LINE) - 32 * MIB;
+    std::size_t ready = FILE_SIZE + (80 + 32) * (FILE_SIZE / LINE);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (resident() < before + ready && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Within a MiB of it: the kernel's count of resident pages is kept per
+    // processor and read here approximately.
     std::size_t populated = resident() - before;
-    EXPECT_GE(populated, ready);
-    EXPECT_LE(populated, ready + 4 * MIB);
+    EXPECT_GE(populated, ready - MIB);
+    EXPECT_LE(populated, ready + 2 * MIB);
 
     long faults = faults_of_this_thread();
     Load load(FILE_SIZE, LINE);
-    std::size_t pages = (ready + 32 * MIB) / static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    EXPECT_LT(static_cast<std::size_t>(faults_of_this_thread() - faults), pages / 2);
-    // Nothing was made ready that the load did not take: it holds the
-    // populated memory, the heap's current segment and its size classes'
-    // rounding (a 65-byte copy takes 80).
-    EXPECT_LE(resident() - before, ready + 32 * MIB + 16 * (FILE_SIZE / LINE) + 8 * MIB);
+    std::size_t pages = ready / static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    EXPECT_LT(static_cast<std::size_t>(faults_of_this_thread() - faults), pages / 20);
+    // Nothing was made ready that the load did not take: it holds no more
+    // than was populated and the pages of its own that it touched.
+    EXPECT_LE(resident() - before, ready + 2 * MIB);
 }
 
 // The heap hands out the memory while it is being made ready: what the
