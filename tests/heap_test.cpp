@@ -164,12 +164,12 @@ bool enough_free_memory()
            1024 * MIB;
 }
 
-// Before a large file is read, its memory is made ready: all that the load
-// is sure to take (the file's size in blocks, and for each 64-byte line a
-// copy that the heap rounds to 80 bytes and a node that it rounds to 32),
-// the free part of the heap's current segment first, and no more; the
-// program's thread then finds it without a fault of its own. A small file
-// is left alone.
+// Before a large file is read, its memory is made ready: what the load is
+// sure to take (the file's size in blocks, and for each 64-byte line a copy
+// that the heap rounds to 80 bytes and a node that it rounds to 32, less
+// its last few pages), the free part of the heap's current segment first,
+// and no more; the program's thread then finds it without a fault of its
+// own. A small file is left alone.
 TEST(Heap, TheMemoryOfALargeFileIsReadyBeforeItIsRead)
 {
     if (!HEAP_LINKED) {

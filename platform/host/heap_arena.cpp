@@ -38,6 +38,8 @@ constexpr std::size_t PIECE = std::size_t{16} << 10;
 constexpr std::size_t CHUNK = std::size_t{1} << 20;
 constexpr std::size_t THREADS = 3;
 constexpr std::size_t MAX_ARENAS = 8;
+// Below this, starting the threads costs about what they would save.
+constexpr std::uint64_t SMALLEST_FILE = std::uint64_t{4} << 20;
 
 struct Range {
     char* start;
@@ -176,50 +178,71 @@ std::uint64_t lines_cost(int fd, std::uint64_t file_size)
 
 // The free part of the segment the heap is filling will be handed out
 // first: in the segment of a small block that it gives now, what lies
-// beyond its last page in use (the gaps below it are the unused ends of
-// pages that hold blocks of one size, which the load may never reach).
-Range current_segment()
+// beyond its last page in use. The gaps below it are the unused ends of
+// pages that hold blocks of one size, which a load may reach or not.
+struct Current {
+    Range free;
+    std::size_t gaps;
+};
+
+Current current_segment()
 {
     constexpr std::size_t SLICE = std::size_t{64} << 10;  // the heap's unit of pages
-    static unsigned char resident[SEGMENT / 4096];
+    constexpr std::size_t PAGES = 128;                    // looked at a time
     long page_size = sysconf(_SC_PAGESIZE);
     void* probe = mi_malloc(1);
-    if (probe == nullptr || page_size < 4096) {
+    if (probe == nullptr || page_size <= 0) {
         mi_free(probe);
-        return {nullptr, 0};
+        return {{nullptr, 0}, 0};
     }
     auto* start = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(probe) & ~(SEGMENT - 1));
     mi_free(probe);
-    if (mincore(start, SEGMENT, resident) != 0) {
-        return {nullptr, 0};
-    }
     auto page = static_cast<std::size_t>(page_size);
-    std::size_t used = SEGMENT / page;
-    while (used != 0 && (resident[used - 1] & 1) == 0) {
-        --used;
+    std::size_t used = 0;
+    std::size_t gaps = 0;
+    unsigned char resident[PAGES];
+    for (std::size_t at = 0; at < SEGMENT; at += PAGES * page) {
+        std::size_t pages = std::min(PAGES, (SEGMENT - at) / page);
+        if (mincore(start + at, pages * page, resident) != 0) {
+            return {{nullptr, 0}, 0};
+        }
+        for (std::size_t i = 0; i < pages; ++i) {
+            if ((resident[i] & 1) != 0) {
+                std::size_t end = at + (i + 1) * page;
+                gaps += end - used - page;
+                used = end;
+            }
+        }
     }
-    std::size_t free_from = (used * page + SLICE - 1) / SLICE * SLICE;
-    return {start + free_from, SEGMENT - free_from};
+    std::size_t free_from = (used + SLICE - 1) / SLICE * SLICE;
+    return {{start + free_from, SEGMENT - free_from}, gaps};
 }
 
 // A text file read whole costs the heap at least its size in the memory
 // file's blocks and what its lines cost, and the header of every segment
-// that holds them. The heap serves the free part of the segment it is
-// filling first (a whole segment when that part is not known), and the rest
-// from the arenas: that rest is sure to be handed out, and is all of the
-// arenas that is populated, so that no page is made ready that the load
-// will not use. Never more than half the memory that is free: a load too
-// large for the machine is left to fail as it would.
+// that holds them; the pages in use when it ends it touches only as far as
+// their last block, so that the last few of them are left to the program.
+// The heap serves that from the free part of the segment it is filling (and
+// the gaps below it), and the rest from the arenas: all of it is sure to be
+// handed out, and it is all that is populated, so that no page is made
+// ready that the load will not use. Never more than half the memory that is
+// free: a load too large for the machine is left to fail as it would.
 void prepare(int fd, std::uint64_t file_size)
 {
-    if (file_size > SIZE_MAX / 8 || 2 * file_size <= SEGMENT + PIECE || running.load(std::memory_order_acquire) != 0) {
+    if (file_size > SIZE_MAX / 8 || file_size < SMALLEST_FILE || running.load(std::memory_order_acquire) != 0) {
         return;
     }
     constexpr std::size_t SEGMENT_HEADER = std::size_t{64} << 10;
-    std::uint64_t cost = file_size + lines_cost(fd, file_size);
+    constexpr std::size_t LAST_PAGES = std::size_t{512} << 10;
+    auto cost = static_cast<std::size_t>(file_size + lines_cost(fd, file_size));
     cost += cost / SEGMENT * SEGMENT_HEADER;
-    Range current = current_segment();
-    std::size_t want = static_cast<std::size_t>(cost) - (current.start != nullptr ? current.size : SEGMENT);
+    std::size_t sure = cost > LAST_PAGES ? cost - LAST_PAGES : 0;
+    Current segment = current_segment();
+    Range current = segment.free;
+    // Unknown, the current segment's free part is taken as a whole one.
+    std::size_t supplied = current.start != nullptr ? current.size : SEGMENT;
+    std::size_t want = sure > supplied ? sure - supplied : 0;
+    current.size = std::min(current.size, sure > segment.gaps ? sure - segment.gaps : 0);
     long free_pages = sysconf(_SC_AVPHYS_PAGES);
     long page_size = sysconf(_SC_PAGESIZE);
     if (free_pages <= 0 || page_size <= 0) {
