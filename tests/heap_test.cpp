@@ -183,13 +183,13 @@ TEST(Heap, TheMemoryOfALargeFileIsReadyBeforeItIsRead)
     std::size_t before = resident();
     Announced file(FILE_SIZE, LINE);
     std::size_t ready = FILE_SIZE + (80 + 32) * (FILE_SIZE / LINE);
+    // Within a MiB of it: the kernel's count of resident pages is kept per
+    // processor and read here approximately.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (resident() < before + ready && std::chrono::steady_clock::now() < deadline) {
+    while (resident() < before + ready - MIB && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    // Within a MiB of it: the kernel's count of resident pages is kept per
-    // processor and read here approximately.
     std::size_t populated = resident() - before;
     EXPECT_GE(populated, ready - MIB);
     EXPECT_LE(populated, ready + 2 * MIB);
