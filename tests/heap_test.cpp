@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -164,6 +165,37 @@ bool enough_free_memory()
            1024 * MIB;
 }
 
+bool one_processor()
+{
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) == 1;
+}
+
+// The memory is made ready on other processors than the program's: on a
+// single one that would only take the program's time.
+TEST(Heap, OnASingleProcessorNothingIsMadeReady)
+{
+    if (!HEAP_LINKED) {
+        GTEST_SKIP() << "the sanitizers' own heap serves this build";
+    }
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    std::size_t before = resident();
+    Announced file(FILE_SIZE, 64);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(resident() - before, MIB);
+    sched_setaffinity(0, sizeof all, &all);
+}
+
 // Before a large file is read, its memory is made ready: what the load is
 // sure to take (the file's size in blocks, and for each 64-byte line a copy
 // that the heap rounds to 80 bytes and a node that it rounds to 32, less
@@ -177,6 +209,9 @@ TEST(Heap, TheMemoryOfALargeFileIsReadyBeforeItIsRead)
     }
     if (!enough_free_memory()) {
         GTEST_SKIP() << "less than 1 GiB of memory is free";
+    }
+    if (one_processor()) {
+        GTEST_SKIP() << "the program runs on one processor, where nothing is made ready";
     }
     constexpr std::size_t LINE = 64;
     Announced small(MIB, LINE);

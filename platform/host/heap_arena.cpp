@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mimalloc.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,7 +37,7 @@ constexpr std::size_t PIECE = std::size_t{16} << 10;
 // they seldom share a page table (and its lock). One thread populates a
 // page in about the time the program uses one; three keep ahead of it.
 constexpr std::size_t CHUNK = std::size_t{1} << 20;
-constexpr std::size_t THREADS = 3;
+constexpr int THREADS = 3;
 constexpr std::size_t MAX_ARENAS = 8;
 // Below this, starting the threads costs about what they would save.
 constexpr std::uint64_t SMALLEST_FILE = std::uint64_t{4} << 20;
@@ -227,9 +228,24 @@ Current current_segment()
 // handed out, and it is all that is populated, so that no page is made
 // ready that the load will not use. Never more than half the memory that is
 // free: a load too large for the machine is left to fail as it would.
+// The threads help only from processors that the program's thread leaves
+// free: on a single one they would take its time for the same faults.
+int helpers()
+{
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) {
+        return 0;
+    }
+    return std::min(THREADS, CPU_COUNT(&cpus) - 1);
+}
+
 void prepare(int fd, std::uint64_t file_size)
 {
     if (file_size > SIZE_MAX / 8 || file_size < SMALLEST_FILE || running.load(std::memory_order_acquire) != 0) {
+        return;
+    }
+    int threads = helpers();
+    if (threads <= 0) {
         return;
     }
     constexpr std::size_t SEGMENT_HEADER = std::size_t{64} << 10;
@@ -281,7 +297,7 @@ void prepare(int fd, std::uint64_t file_size)
     if (pthread_attr_init(&attributes) == 0) {
         pthread_attr_setstacksize(&attributes, std::size_t{64} << 10);
         pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-        for (std::size_t i = 0; i < THREADS; ++i) {
+        for (int i = 0; i < threads; ++i) {
             pthread_t thread;
             running.fetch_add(1, std::memory_order_relaxed);
             if (pthread_create(&thread, &attributes, populate, nullptr) != 0) {
