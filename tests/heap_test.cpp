@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -164,10 +165,43 @@ bool enough_free_memory()
            1024 * MIB;
 }
 
-// Before a large file is read, its memory is made ready: all that the load
-// is sure to take beyond the heap's current segment (twice the file and 32
-// bytes a line, less 32 MiB), and no more; the program's thread then finds
-// most of it without a fault of its own. A small file is left alone.
+bool one_processor()
+{
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) == 1;
+}
+
+// The memory is made ready on other processors than the program's: on a
+// single one that would only take the program's time.
+TEST(Heap, OnASingleProcessorNothingIsMadeReady)
+{
+    if (!HEAP_LINKED) {
+        GTEST_SKIP() << "the sanitizers' own heap serves this build";
+    }
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    std::size_t before = resident();
+    Announced file(FILE_SIZE, 64);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(resident() - before, MIB);
+    sched_setaffinity(0, sizeof all, &all);
+}
+
+// Before a large file is read, its memory is made ready: what the load is
+// sure to take (the file's size in blocks, and for each 64-byte line a copy
+// that the heap rounds to 80 bytes and a node that it rounds to 32, less
+// its last few pages), the free part of the heap's current segment first,
+// and no more; the program's thread then finds it without a fault of its
+// own. A small file is left alone.
 TEST(Heap, TheMemoryOfALargeFileIsReadyBeforeItIsRead)
 {
     if (!HEAP_LINKED) {
@@ -176,28 +210,32 @@ TEST(Heap, TheMemoryOfALargeFileIsReadyBeforeItIsRead)
     if (!enough_free_memory()) {
         GTEST_SKIP() << "less than 1 GiB of memory is free";
     }
+    if (one_processor()) {
+        GTEST_SKIP() << "the program runs on one processor, where nothing is made ready";
+    }
     constexpr std::size_t LINE = 64;
     Announced small(MIB, LINE);
     std::size_t before = resident();
     Announced file(FILE_SIZE, LINE);
-    std::size_t ready = 2 * FILE_SIZE + 32 * (FILE_SIZE / LINE) - 32 * MIB;
+    std::size_t ready = FILE_SIZE + (80 + 32) * (FILE_SIZE / LINE);
+    // Within a MiB of it: the kernel's count of resident pages is kept per
+    // processor and read here approximately.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (resident() < before + ready && std::chrono::steady_clock::now() < deadline) {
+    while (resident() < before + ready - MIB && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::size_t populated = resident() - before;
-    EXPECT_GE(populated, ready);
-    EXPECT_LE(populated, ready + 4 * MIB);
+    EXPECT_GE(populated, ready - MIB);
+    EXPECT_LE(populated, ready + 2 * MIB);
 
     long faults = faults_of_this_thread();
     Load load(FILE_SIZE, LINE);
-    std::size_t pages = (ready + 32 * MIB) / static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    EXPECT_LT(static_cast<std::size_t>(faults_of_this_thread() - faults), pages / 2);
-    // Nothing was made ready that the load did not take: it holds the
-    // populated memory, the heap's current segment and its size classes'
-    // rounding (a 65-byte copy takes 80).
-    EXPECT_LE(resident() - before, ready + 32 * MIB + 16 * (FILE_SIZE / LINE) + 8 * MIB);
+    std::size_t pages = ready / static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    EXPECT_LT(static_cast<std::size_t>(faults_of_this_thread() - faults), pages / 20);
+    // Nothing was made ready that the load did not take: it holds no more
+    // than was populated and the pages of its own that it touched.
+    EXPECT_LE(resident() - before, ready + 2 * MIB);
 }
 
 // The heap hands out the memory while it is being made ready: what the
