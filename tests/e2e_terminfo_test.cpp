@@ -27,8 +27,10 @@ TEST(FaultyDescription, TheMenuShowsAndTheTerminalIsGivenBackOrTheRunFails)
     const Case cases[] = {
         {terminfo::cup_string, FAILS},
         {terminfo::cup_third_parameter, FAILS},
+        {terminfo::cup_division, FAILS},
         {terminfo::colour_string, ALTERNATE_SCREEN},
         {terminfo::colour_too_long, ALTERNATE_SCREEN},
+        {terminfo::colour_division, ALTERNATE_SCREEN},
         {terminfo::malformed_moves, ALTERNATE_SCREEN},
         {terminfo::malformed_colour, ALTERNATE_SCREEN},
         {terminfo::long_rmcup, CLEARED},

@@ -37,7 +37,18 @@ TEST(FilledLength, IsTheMostBytesOrNoneWhereTiparmCouldMisreadTheString)
         {"\x1b[%i%p1%d;%p2%dH", 2, 26},
         {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", 1, 19},
         // Output of every kind, and operations that give none.
-        {"%%%c%'x'%{255}%PA%gA%Pz%gz%+%-%*%/%m%&%|%^%=%>%<%A%O%!%~%i", 1, 2},
+        {"%%%c%'x'%{255}%PA%gA%Pz%gz%+%-%*%{10}%/%'x'%m%&%|%^%=%>%<%A%O%!%~%i", 1, 2},
+        // A division only by a positive constant just before it: the
+        // least int by -1 traps.
+        {"%p1%{10}%/%d%p1%' '%m%c", 1, 12},
+        {"%p1%{0010}%/%d", 1, 11},
+        {"%p1%p2%/%d", 2, std::nullopt},
+        {"%p1%{0}%m%d", 1, std::nullopt},
+        {"%p1%{00}%/%d", 1, std::nullopt},
+        {"%p1%'\xff'%/%d", 1, std::nullopt},
+        {"%{10}%p1%/%d", 1, std::nullopt},
+        {"%p1%{10}%d%/", 1, std::nullopt},
+        {"%/", 0, std::nullopt},
         {"%d", 0, 11},
         {"%:-5d", 0, 11},
         {"%#x", 0, 10},
@@ -101,6 +112,8 @@ TEST(TerminalCaps, AFaultyCapabilityIsRefusedAndSoIsWhatSetsTheStateThatItPutsBa
         {terminfo::colour_string, {CAP_SETAF, CAP_SETAB}},
         {terminfo::cup_third_parameter, {CAP_CUP}},
         {terminfo::colour_too_long, {CAP_SETAF}},
+        {terminfo::cup_division, {CAP_CUP}},
+        {terminfo::colour_division, {CAP_SETAF, CAP_SETAB}},
         {terminfo::malformed_moves, {CAP_HPA, CAP_VPA, CAP_CUF, CAP_ECH, CAP_DL, CAP_IL}},
         {terminfo::malformed_colour, {CAP_SETAB}},
         {terminfo::long_rmcup, {CAP_RMCUP, CAP_SMCUP}},

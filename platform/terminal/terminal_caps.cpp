@@ -126,12 +126,21 @@ std::optional<std::size_t> filled_length(std::string_view text, int given)
     };
     // Operations on the stack and on the parameters, which give nothing.
     constexpr std::string_view SILENT = "+-*/m&|^=><AO!~i";
+    // Tiparm divides whatever the stack holds, and the least int divided by
+    // -1 traps: a division is taken only by a positive constant pushed just
+    // before it, as every description that divides has it.
+    bool divisor_pushed = false;
     while (i < text.size()) {
+        bool divisor = divisor_pushed;
+        divisor_pushed = false;
         if (text[i++] != '%') {
             ++length;
             continue;
         }
         char operation = at(i++);
+        if ((operation == '/' || operation == 'm') && !divisor) {
+            return std::nullopt;
+        }
         if (operation != '\0' && SILENT.find(operation) != std::string_view::npos) {
             continue;
         }
@@ -158,17 +167,22 @@ std::optional<std::size_t> filled_length(std::string_view text, int given)
             if (i >= text.size() || at(i + 1) != '\'') {
                 return std::nullopt;
             }
+            // A char, which is signed here: a byte from 0x80 is negative.
+            divisor_pushed = at(i) > 0;
             i += 2;
             break;
         case '{': {
             // No more digits than an int holds.
             std::size_t first = i;
+            bool positive = false;
             while (digit(at(i)) && i - first < 9) {
+                positive = positive || at(i) != '0';
                 ++i;
             }
             if (i == first || at(i++) != '}') {
                 return std::nullopt;
             }
+            divisor_pushed = positive;
             break;
         }
         case '?':

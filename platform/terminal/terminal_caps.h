@@ -74,7 +74,8 @@ private:
 // fills it in with `given` numbers; none where tiparm could misread it: a
 // % operation that terminfo(5) does not define or that is cut short, a
 // parameter beyond those given, a string operation (%s, %l) where there
-// are only numbers, a conditional part out of place.
+// are only numbers, a conditional part out of place, a division (%/, %m)
+// by anything but a positive constant pushed just before it.
 std::optional<std::size_t> filled_length(std::string_view text, int given);
 
 class TerminalCaps {

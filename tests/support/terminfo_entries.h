@@ -34,6 +34,10 @@ inline const Entry cup_string{"cup-string", "cup=%p1%s,"};
 inline const Entry colour_string{"colour-string", "setaf=\\E[3%p1%sm, setab=\\E[4%p1%l%dm,"};
 inline const Entry cup_third_parameter{"cup-third-parameter", "cup=\\E[%i%p1%d;%p3%dH,"};
 inline const Entry colour_too_long{"colour-too-long", "setaf=\\E[38;5;%p1%70dm,"};
+// A division that traps: the least int by -1 (2^31 wraps to it), and by
+// a number that is not a constant of the string.
+inline const Entry cup_division{"cup-division", "cup=\\E[%{65536}%{32768}%*%{0}%{1}%-%/%d;%p2%dH,"};
+inline const Entry colour_division{"colour-division", "setaf=\\E[3%{7}%p1%m%dm, setab=\\E[4%p1%'\\377'%/%dm,"};
 // A % operation cut short or that terminfo does not define, one for each
 // move, and a conditional out of order.
 inline const Entry malformed_moves{
