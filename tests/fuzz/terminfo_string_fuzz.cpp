@@ -2,6 +2,12 @@
 // string that it takes, tiparm fills in with any numbers without reading
 // anything but them (a string read from a number crashes here), and what
 // it gives is never longer than the check said.
+//
+// The terminfo library keeps every string that tiparm has analysed (the
+// program fills in only the few of its description), about 230 bytes each:
+// at some 80,000 strings a second a run outgrows libFuzzer's 2 GB limit
+// after about four minutes, which it reports as out-of-memory. Runs of the
+// test script's length stay well under it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
