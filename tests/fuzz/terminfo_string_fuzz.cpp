@@ -4,10 +4,10 @@
 // it gives is never longer than the check said.
 //
 // The terminfo library keeps every string that tiparm has analysed (the
-// program fills in only the few of its description), about 230 bytes each:
-// at some 80,000 strings a second a run outgrows libFuzzer's 2 GB limit
-// after about four minutes, which it reports as out-of-memory. Runs of the
-// test script's length stay well under it.
+// program fills in only the few of its description), about 240 bytes each.
+// A run of this target grows by some 70 bytes an execution and outgrows
+// libFuzzer's 2 GB limit after about four minutes, which it reports as
+// out-of-memory; the test script's runs of a minute stay well under it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
