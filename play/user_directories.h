@@ -1,7 +1,7 @@
-// The user's own directories, as the XDG Base Directory specification
-// names them: $XDG_DATA_HOME and the others when set to an absolute path
-// (any other value is ignored, as the specification says), else their
-// defaults below $HOME. Empty when neither gives one.
+// The user's own directories, by the freedesktop.org base directory rules:
+// $XDG_DATA_HOME and the others when set to an absolute path (any other
+// value is ignored, as those rules say), else their defaults below $HOME.
+// Empty when neither gives one.
 #pragma once
 
 #include <string>
@@ -14,7 +14,7 @@ std::string state_home();   // ~/.local/state
 std::string cache_home();   // ~/.cache
 
 // The play command's own directory in a base directory, base/brumvel,
-// made with whatever is missing on the way, as the specification asks.
+// made with whatever is missing on the way, as the base directory rules ask.
 // Empty, with the message in error, when there is no base or it cannot be
 // made.
 std::string brumvel_directory(const std::string& base, std::string& error);
