@@ -60,7 +60,7 @@ bool apply(const Line& line, bool applies, Settings& settings, std::string& mess
         return set(settings.nosound);
     }
     if (line.value.empty()) {
-        message = "\"" + line.key + "\" has no value";
+        message = "\"" + shown(line.key) + "\" has no value";
         return false;
     }
     if (line.key == "emulator") {
@@ -153,10 +153,10 @@ bool read_settings(const std::string& text, const std::string& name, const std::
         // DOSBox's names are the same in any case.
         std::string once = entry.key.starts_with("dosbox.") ? ascii_lower(entry.key) : entry.key;
         if (auto first = set_here.find(once); first != set_here.end()) {
-            return fail("\"" + entry.key + "\" is set again (first on line " + std::to_string(first->second) + ")");
+            return fail("\"" + shown(entry.key) + "\" is set again (first on line " + std::to_string(first->second) + ")");
         }
         if (has_control_character(entry.value)) {
-            return fail("the value of \"" + entry.key + "\" holds a control character: \"" + shown(entry.value) + "\"");
+            return fail("the value of \"" + shown(entry.key) + "\" holds a control character: \"" + shown(entry.value) + "\"");
         }
         std::string message;
         if (!apply(entry, applies, settings, message)) {

@@ -115,6 +115,11 @@ TEST(PlaySettings, MessagesShowTheFilesBytesEscaped)
         {"install = I\rX\n", "x.conf:1: the value of \"install\" holds a control character: \"I\\rX\""},
         {"emulator = w\x1b]2;x\x07\n", "x.conf:1: the value of \"emulator\" holds a control character: "
                                        "\"w\\x1b]2;x\\x07\""},
+        // A DOSBox setting's key is the file's own too.
+        {"dosbox.a\x1b[31mX.k =\n", "x.conf:1: \"dosbox.a\\x1b[31mX.k\" has no value"},
+        {"dosbox.s\x1b]0;t\x07.k = 1\ndosbox.s\x1b]0;t\x07.k = 2\n",
+         "x.conf:2: \"dosbox.s\\x1b]0;t\\x07.k\" is set again (first on line 1)"},
+        {"dosbox.s\x1b[H.k = 1\r2\n", "x.conf:1: the value of \"dosbox.s\\x1b[H.k\" holds a control character: \"1\\r2\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
