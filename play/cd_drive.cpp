@@ -1,12 +1,10 @@
 #include "cd_drive.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "settings.h"
 #include "text.h"
 
 namespace play {
@@ -31,18 +29,14 @@ bool lies_on_cd(const std::string& directory)
 
 std::string not_an_iso_image(const std::string& path)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    std::string error;
+    int fd = open_regular_file(path, error);
     if (fd < 0) {
-        return "cannot read " + shown(path) + ": " + std::strerror(errno);
+        return error;
     }
-    struct stat status;
     char identifier[6] = {};
-    bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    bool read_whole = regular && pread(fd, identifier, 6, VOLUME_DESCRIPTORS) == 6;
+    bool read_whole = pread(fd, identifier, 6, VOLUME_DESCRIPTORS) == 6;
     close(fd);
-    if (!regular) {
-        return shown(path) + " is not a regular file";
-    }
     return read_whole && std::memcmp(identifier + 1, "CD001", 5) == 0 ? "" : shown(path) + " is not an ISO 9660 image";
 }
 

@@ -65,16 +65,13 @@ bool make_link(const std::string& target, const std::string& link, std::string& 
 // failure from its output.
 void learn_end(const std::string& directory, const std::string& output, DosboxEnd& end)
 {
-    char bytes[3];
-    int fd = open((directory + "/" + OWN_DRIVE + "/" + ERRORLEVEL_FILE).c_str(), O_RDONLY | O_CLOEXEC);
-    ssize_t count = fd >= 0 ? read(fd, bytes, sizeof bytes) : -1;
-    if (fd >= 0) {
-        close(fd);
-    }
-    if (count == 2 && static_cast<unsigned char>(bytes[1]) == RETURN_MODE_EXITED) {
+    std::string bytes, unread;
+    bool recorded = read_regular_file(directory + "/" + OWN_DRIVE + "/" + ERRORLEVEL_FILE, 2, bytes, unread) &&
+                    bytes.size() == 2;
+    if (recorded && static_cast<unsigned char>(bytes[1]) == RETURN_MODE_EXITED) {
         end.command = DosboxEnd::Command::ended;
         end.errorlevel = static_cast<unsigned char>(bytes[0]);
-    } else if (count == 2 && static_cast<unsigned char>(bytes[1]) == RETURN_MODE_RESIDENT) {
+    } else if (recorded && static_cast<unsigned char>(bytes[1]) == RETURN_MODE_RESIDENT) {
         end.command = DosboxEnd::Command::not_run;
     }
     constexpr std::string_view FAILURE = "Exit to error:";

@@ -205,6 +205,14 @@ Step in_dosbox(Play& play, const DosboxRun& run, const std::string& role)
     return {0, true, true};
 }
 
+// The "cdrom" setting's image file; a relative name is in the
+// distribution directory.
+std::string cd_image(const Play& play)
+{
+    const std::string& image = play.settings.image.value;
+    return image[0] == '/' ? image : play.distribution + "/" + image;
+}
+
 // The mounts of every run: the table's drives, and the distribution
 // directory (or its image) as the CD-ROM drive when it is one, on the
 // first letter from D: that the table leaves.
@@ -226,9 +234,7 @@ bool dosbox_run(const Play& play, const std::string& command, bool sound, Dosbox
         if (cdrom) {
             run.mounts.push_back({letter, play.distribution, Mount::Kind::cdrom});
         } else {
-            std::string image = settings.image.value;
-            run.mounts.push_back({letter, image[0] == '/' ? image : play.distribution + "/" + image,
-                                  Mount::Kind::image});
+            run.mounts.push_back({letter, cd_image(play), Mount::Kind::image});
         }
         run.current = DosPlace{letter, {}};
     }
@@ -378,10 +384,10 @@ bool check_for_dosbox(Play& play, std::string& error)
         !known_to_dosbox(play.settings.dosbox, play.dosbox_keys, error)) {
         return false;
     }
-    if (const Setting& image = play.settings.image; play.settings.cdrom == Settings::Cdrom::image) {
-        std::string why = not_an_iso_image(image.value[0] == '/' ? image.value : play.distribution + "/" + image.value);
+    if (play.settings.cdrom == Settings::Cdrom::image) {
+        std::string why = not_an_iso_image(cd_image(play));
         if (!why.empty()) {
-            error = shown(image.where) + ": " + why;
+            error = shown(play.settings.image.where) + ": " + why;
             return false;
         }
     }

@@ -199,36 +199,46 @@ std::string with_nosound(const Settings& settings)
     return settings.nosound.value.empty() ? settings.game.value : settings.game.value + " " + settings.nosound.value;
 }
 
-bool read_regular_file(const std::string& path, std::size_t limit, std::string& text, std::string& error)
+int open_regular_file(const std::string& path, std::string& error)
 {
     // Opened without waiting, then looked at: a FIFO would block the open.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot read " + shown(path) + ": " + std::strerror(errno);
-        return false;
+        return -1;
     }
     struct stat status;
-    bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        error = shown(path) + " is not a regular file";
+        return -1;
+    }
+    return fd;
+}
+
+bool read_regular_file(const std::string& path, std::size_t limit, std::string& text, std::string& error)
+{
+    int fd = open_regular_file(path, error);
+    if (fd < 0) {
+        return false;
+    }
     text.clear();
-    if (regular) {
-        char block[4096];
-        ssize_t count;
-        while (text.size() <= limit && (count = read(fd, block, sizeof block)) != 0) {
-            if (count < 0 && errno != EINTR) {
-                error = "cannot read " + shown(path) + ": " + std::strerror(errno);
-                close(fd);
-                return false;
-            }
-            text.append(block, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+    char block[4096];
+    ssize_t count;
+    while (text.size() <= limit && (count = read(fd, block, sizeof block)) != 0) {
+        if (count < 0 && errno != EINTR) {
+            error = "cannot read " + shown(path) + ": " + std::strerror(errno);
+            close(fd);
+            return false;
         }
+        text.append(block, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
     }
     close(fd);
-    if (!regular) {
-        error = shown(path) + " is not a regular file";
-    } else if (text.size() > limit) {
+    if (text.size() > limit) {
         error = shown(path) + " is larger than " + std::to_string(limit) + " bytes";
+        return false;
     }
-    return regular && text.size() <= limit;
+    return true;
 }
 
 std::vector<std::string> command_words(const std::string& line)

@@ -71,6 +71,10 @@ constexpr std::size_t COMMAND_TAIL_LIMIT = 126;  // as DOSBox hands it on; it cu
 // The game's command line to play without sound.
 std::string with_nosound(const Settings& settings);
 
+// A regular file opened for reading; -1, with the message in error, for
+// one that cannot be opened or is not a regular file.
+int open_regular_file(const std::string& path, std::string& error);
+
 // A whole regular file of at most limit bytes. False, with the message in
 // error, for anything else: a FIFO, a device or a directory is never
 // opened for reading, so nothing can block or run on without end.
