@@ -69,11 +69,11 @@ protected:
         use_distribution(root / "dist");
         use_drive_c("drive_c");
         // Says what DOSBox knows, as DOSBox does, and nothing else.
-        write(root / "stand-in/dosbox", "#!/bin/sh\n"
-                                        "[ \"$1\" = -printconf ] || { echo \"the stand-in DOSBox ran: $*\" >&2; exit 99; }\n"
-                                        "mkdir \"$HOME/.dosbox\" &&\n"
-                                        "printf '[cpu]\\ncycles=auto\\n' > \"$HOME/.dosbox/dosbox-0.74-3.conf\"\n");
-        fs::permissions(root / "stand-in/dosbox", fs::perms::owner_all);
+        write_program(root / "stand-in/dosbox",
+                      "#!/bin/sh\n"
+                      "[ \"$1\" = -printconf ] || { echo \"the stand-in DOSBox ran: $*\" >&2; exit 99; }\n"
+                      "mkdir \"$HOME/.dosbox\" &&\n"
+                      "printf '[cpu]\\ncycles=auto\\n' > \"$HOME/.dosbox/dosbox-0.74-3.conf\"\n");
         path = (root / "stand-in").string() + ":/usr/bin:/bin";
     }
 
@@ -84,16 +84,6 @@ protected:
         }
         EXPECT_TRUE(fs::is_empty(root / "home")) << "something was written into HOME";
         EXPECT_TRUE(fs::is_empty(root / "tmp")) << "a private directory was left behind";
-    }
-
-    // For a test that runs DOSBox: the real one.
-    bool use_real_dosbox()
-    {
-        if (!on_path("dosbox")) {
-            return false;
-        }
-        path = std::getenv("PATH");
-        return true;
     }
 
     // The tests' distribution directory, copied to where.
@@ -212,17 +202,25 @@ protected:
     std::unique_ptr<PtyTerminal> terminal;
 };
 
-const char* const NO_DOSBOX = "dosbox is not installed (Debian package dosbox)";
+// The tests that run the real DOSBox, skipped without it.
+class PlayInDosbox : public PlayCommand {
+protected:
+    void SetUp() override
+    {
+        PlayCommand::SetUp();
+        if (!on_path("dosbox")) {
+            GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+        }
+        path = std::getenv("PATH");
+    }
+};
 
 // The whole cycle, with drive C's host directory named in ways that no
 // word splitting or quoting may touch.
-class PlayCycle : public PlayCommand, public ::testing::WithParamInterface<const char*> {};
+class PlayCycle : public PlayInDosbox, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PlayCycle, InstallsThenPlaysAndNextTimeGoesStraightIntoTheGame)
 {
-    if (!use_real_dosbox()) {
-        GTEST_SKIP() << NO_DOSBOX;
-    }
     use_drive_c(GetParam());
     EXPECT_EQ(run_with_keys("I"), 0) << terminal->screen_text();
     EXPECT_TRUE(session::terminal_given_back(*terminal));
@@ -251,11 +249,8 @@ INSTANTIATE_TEST_SUITE_P(DriveC, PlayCycle,
 
 // The game without an installation runs in the distribution directory: on
 // its own drive when DOSBox can reach it there, else on a letter of its own.
-TEST_F(PlayCommand, WithoutSoundInTheDistributionDirectory)
+TEST_F(PlayInDosbox, WithoutSoundInTheDistributionDirectory)
 {
-    if (!use_real_dosbox()) {
-        GTEST_SKIP() << NO_DOSBOX;
-    }
     struct Case {
         std::string where;  // below the scratch directory
         std::string directory;
@@ -417,11 +412,8 @@ TEST_F(PlayCommand, AGameDirectoryDosboxCannotReachIsNamed)
 // and the private directory goes with it (TearDown looks). The signal
 // comes once the demo's game is running (it has written PLAYED.TXT and
 // shows its screen for five seconds), past DOSBox's start.
-TEST_F(PlayCommand, ASignalEndsDosboxAndLeavesNothingBehind)
+TEST_F(PlayInDosbox, ASignalEndsDosboxAndLeavesNothingBehind)
 {
-    if (!use_real_dosbox()) {
-        GTEST_SKIP() << NO_DOSBOX;
-    }
     fs::create_directories(drive_c / "GAMES/BRUMVEL");
     fs::copy_file(fs::path(DEMO_DIRECTORY) / "GAME.COM", drive_c / "GAMES/BRUMVEL/GAME.COM");
     install_by_hand("C:\\GAMES\\BRUMVEL");
@@ -461,11 +453,8 @@ std::string dosbox_configuration_name(const fs::path& scratch)
 // DOSBox file (its autoexec never run), the game's file over it, the
 // user's settings file over that. A game that counts its loop passes in a
 // timer tick (SPEED.COM) moves with the cycles a hundredfold.
-TEST_F(PlayCommand, DosboxSettingsInTheirOrder)
+TEST_F(PlayInDosbox, DosboxSettingsInTheirOrder)
 {
-    if (!use_real_dosbox()) {
-        GTEST_SKIP() << NO_DOSBOX;
-    }
     const fs::path dosbox_file = root / "home/.dosbox" / dosbox_configuration_name(root / "name");
     write(dosbox_file, "[cpu]\ncycles=fixed 2000\n[autoexec]\nmount c " + drive_c.string() +
                            "\necho autoexec > c:\\AUTOEXEC.TXT\n");
@@ -495,11 +484,8 @@ TEST_F(PlayCommand, DosboxSettingsInTheirOrder)
 // installs; from a plain directory it refuses, and the command says so and
 // comes back to the menu. The CD has no settings of its own: the user's
 // file names its commands, in the CD's section.
-TEST_F(PlayCommand, ACdromDriveForTheInstaller)
+TEST_F(PlayInDosbox, ACdromDriveForTheInstaller)
 {
-    if (!use_real_dosbox()) {
-        GTEST_SKIP() << NO_DOSBOX;
-    }
     fs::copy_file(CD_IMAGE, distribution / "BRUMVEL.ISO");
     struct Case {
         std::string cdrom;  // the setting
@@ -529,11 +515,8 @@ TEST_F(PlayCommand, ACdromDriveForTheInstaller)
 // Whatever fails is said, with DOSBox's last lines and where its log is:
 // an installer's errorlevel before the menu comes back, the game's as the
 // command's status, a command line that runs no program, DOSBox itself.
-TEST_F(PlayCommand, EveryFailureIsSaid)
+TEST_F(PlayInDosbox, EveryFailureIsSaid)
 {
-    if (!use_real_dosbox()) {
-        GTEST_SKIP() << NO_DOSBOX;
-    }
     const std::string tail = "brumvel-play: DOSBox's last lines, from " + (root / "state/brumvel/dosbox.log").string() +
                              ":\n  ";
     use_settings("install = EXITWITH.COM 3\ngame = EXITWITH.COM 5\n");
@@ -566,11 +549,8 @@ TEST_F(PlayCommand, EveryFailureIsSaid)
 // The demo as the package installs it, read-only, for a user who has no
 // drive table: the play command makes its own, says where, and the whole
 // cycle plays on it, the game's screen shown for a few seconds.
-TEST_F(PlayCommand, ThePackagesDemoOnAFreshAccount)
+TEST_F(PlayInDosbox, ThePackagesDemoOnAFreshAccount)
 {
-    if (!use_real_dosbox()) {
-        GTEST_SKIP() << NO_DOSBOX;
-    }
     fs::path demo = root / "usr/share/brumvel/demo";
     fs::create_directories(demo);
     for (const auto& entry : fs::directory_iterator(DEMO_DIRECTORY)) {
@@ -604,11 +584,8 @@ TEST_F(PlayCommand, ThePackagesDemoOnAFreshAccount)
 // HOME past 460 bytes with the user's DOSBox file in it, and every letter
 // a mount. What is handed to a program is DOS's command tail, 126 bytes
 // at most.
-TEST_F(PlayCommand, LongPathsAndEveryDriveLetter)
+TEST_F(PlayInDosbox, LongPathsAndEveryDriveLetter)
 {
-    if (!use_real_dosbox()) {
-        GTEST_SKIP() << NO_DOSBOX;
-    }
     fs::path tmp = root / "tmp";
     while (tmp.string().size() < 3800) {
         tmp /= std::string(200, 't');
@@ -672,8 +649,7 @@ TEST_F(PlayCommand, WineRunsTheCommandsOnTheLaunchersPrefix)
                                      "mkdir -p \"$WINEPREFIX/dosdevices/c:/GAMES/BRUMVEL\"\n"
                                      "printf 'C:\\\\GAMES\\\\BRUMVEL\\0' > \"$WINEPREFIX/dosdevices/c:/BRUMVEL.DIR\"\n"
                                      "truncate -s 67 \"$WINEPREFIX/dosdevices/c:/BRUMVEL.DIR\"\n");
-    write(distribution / "brumvel-play.conf", "emulator = wine\ninstall = SETUP.EXE /S\n"
-                                              "game = GAME.EXE \"two words\"\nnosound = -silent\n");
+    use_settings("emulator = wine\ninstall = SETUP.EXE /S\ngame = GAME.EXE \"two words\"\nnosound = -silent\n");
     extra_environment = {"PATH=" + (root / "bin").string() + ":" + path, "WINE_LOG=" + (root / "wine.log").string()};
     fs::create_directory_symlink("/", root / "prefix/dosdevices/z:");  // as Wine makes it, for the distribution
     const std::string prefix = (root / "prefix").string();
@@ -700,8 +676,7 @@ TEST_F(PlayCommand, RealWinePlaysInTheRecordedDirectory)
     if (!on_path("wine")) {
         GTEST_SKIP() << "wine is not installed";
     }
-    write(distribution / "brumvel-play.conf", "emulator = wine\ninstall = cmd /c exit\n"
-                                              "game = cmd /c cd > C:\\PLAYED.TXT\n");
+    use_settings("emulator = wine\ninstall = cmd /c exit\ngame = cmd /c cd > C:\\PLAYED.TXT\n");
     fs::create_directories(drive_c / "GAMES/BRUMVEL");
     install_by_hand("C:\\GAMES\\BRUMVEL");
     PtyTerminal& t = start();
@@ -825,11 +800,8 @@ TEST_F(PlayCommand, TheSettingsFileMayHaveDosLineEndsAndHoldsUpTo64KiB)
 
 // A parent that ignores SIGCHLD, as some services and session managers
 // leave it, must not have every child's status read as 0.
-TEST_F(PlayCommand, PlaysWithSigchldIgnoredByTheParent)
+TEST_F(PlayInDosbox, PlaysWithSigchldIgnoredByTheParent)
 {
-    if (!use_real_dosbox()) {
-        GTEST_SKIP() << NO_DOSBOX;
-    }
     launched_by = {"/usr/bin/env", "--ignore-signal=CHLD"};
     EXPECT_EQ(run_with_keys("P"), 0) << terminal->screen_text();
     EXPECT_EQ(played(), "D:\\\r\n nosound\r\n");
@@ -862,13 +834,10 @@ std::vector<pid_t> dosbox_processes(const fs::path& tmp)
 // the play command ends by it all the same, DOSBox ended and the private
 // directory removed. Each shard draws its moments from a seeded sequence;
 // --gtest_repeat=N carries the sequence on, for a longer run.
-class PlaySignalMoments : public PlayCommand, public ::testing::WithParamInterface<int> {};
+class PlaySignalMoments : public PlayInDosbox, public ::testing::WithParamInterface<int> {};
 
 TEST_P(PlaySignalMoments, ASignalWhileDosboxStartsEndsItWithinTheGrace)
 {
-    if (!use_real_dosbox()) {
-        GTEST_SKIP() << NO_DOSBOX;
-    }
     constexpr int RUNS = 8;
     constexpr auto MOST = 15s;  // the grace and DOSBox's end, on a loaded machine
     static std::map<int, std::mt19937> sequences;
