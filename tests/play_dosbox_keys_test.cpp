@@ -1,4 +1,4 @@
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,7 +69,7 @@ protected:
 
     ScopedVariable home{"HOME"}, cache{"XDG_CACHE_HOME"}, tmpdir{"TMPDIR"}, runs_file{"RUNS"};
 
-    int runs() const { return fs::exists(path("runs")) ? static_cast<int>(read_host_file(path("runs")).size() / 11) : 0; }
+    int runs() const { return static_cast<int>(std::ranges::count(read_host_file(path("runs")), '\n')); }
 };
 
 TEST_F(PlayDosboxKeysLearnt, AskedOnceAndAgainWhenTheExecutableChanges)
@@ -128,12 +128,13 @@ TEST_F(PlayDosboxKeysLearnt, TheUsersConfigurationIsTheOneDosboxWouldRead)
 // writing into HOME.
 TEST_F(PlayDosboxKeysLearnt, TheRealDosbox)
 {
-    if (std::system("command -v dosbox >/dev/null 2>&1") != 0) {
+    const std::string dosbox = find_program("dosbox");
+    if (dosbox.empty()) {
         GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
     }
     DosboxKeys keys;
     std::string error;
-    ASSERT_TRUE(learn_dosbox_keys(find_program("dosbox"), keys, error)) << error;
+    ASSERT_TRUE(learn_dosbox_keys(dosbox, keys, error)) << error;
     EXPECT_TRUE(keys.configuration_name.starts_with("dosbox-")) << keys.configuration_name;
     EXPECT_TRUE(keys.knows("cpu", "cycles"));
     EXPECT_TRUE(keys.knows("sdl", "fullscreen"));
