@@ -483,7 +483,7 @@ TEST_F(DosFilesInLatin1, NoLocaleChangesWhatAByteMeans)
     fs::create_directory_symlink("../drive_c", path("dosdevices/\xe9:"));
     fs::create_directory_symlink("../drive_c", path("dosdevices/E:"));
     EXPECT_EQ(drive_table_letters(directory), "CD");
-    EXPECT_EQ(reached("E:\abc"), "");
+    EXPECT_EQ(reached("E:\\abc"), "");
     EXPECT_EQ(reached("\xe9:\\abc"), "");
     EXPECT_EQ(dos_chdir("\xe9:\\"), -1);
     // Names fold the case of ASCII letters only, as DOS does.
