@@ -333,7 +333,8 @@ TEST_P(FrameWriter, ALineDownOverBlankLinesIsOneScroll)
 
 // Blanks between changed cells cost no more than letters in their place:
 // an erasure is taken only where it and the move past it cost less than
-// the blanks. A long run of them costs less than its length.
+// the blanks. Where the terminal erases in the current colour, a long run
+// of them costs less than its length.
 TEST_P(FrameWriter, BlanksCostNoMoreThanLetters)
 {
     struct Case {
@@ -352,6 +353,7 @@ TEST_P(FrameWriter, BlanksCostNoMoreThanLetters)
             return frame;
         };
         std::size_t cost[2];
+        bool erases_in_colour = false;
         for (int blank = 0; blank < 2; ++blank) {
             Terminal terminal(GetParam().name, COLUMNS, ROWS);
             ASSERT_TRUE(terminal.loaded);
@@ -363,9 +365,13 @@ TEST_P(FrameWriter, BlanksCostNoMoreThanLetters)
             terminal.show(before);
             Frame after = frame_with(blank ? ' ' : 'q');
             cost[blank] = terminal.bytes_for(after);
+            erases_in_colour = terminal.caps.back_colour_erase;
             ASSERT_TRUE(shows(terminal.emulator, after, GetParam().colours, terminal.caps));
         }
         EXPECT_LE(cost[1], cost[0]);
+        if (erases_in_colour && c.blanks >= 40) {
+            EXPECT_LT(cost[1], static_cast<std::size_t>(c.blanks));
+        }
     }
 }
 
