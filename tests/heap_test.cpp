@@ -214,7 +214,10 @@ TEST(Heap, TheMemoryOfALargeFileIsReadyBeforeItIsRead)
         GTEST_SKIP() << "the program runs on one processor, where nothing is made ready";
     }
     constexpr std::size_t LINE = 64;
+    std::size_t at_start = resident();
     Announced small(MIB, LINE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(resident() - at_start, MIB / 2) << "a small file's memory was made ready";
     std::size_t before = resident();
     Announced file(FILE_SIZE, LINE);
     std::size_t ready = FILE_SIZE + (80 + 32) * (FILE_SIZE / LINE);
