@@ -151,9 +151,14 @@ constexpr int ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return ::testing::AssertionSuccess();
 }
 
+std::string numbered_line(int number)
+{
+    return "line " + std::to_string(number) + std::string(static_cast<std::size_t>(number % 50), '.');
+}
+
 // A full-screen window over a backdrop, as the viewer shows a file: a
 // frame around rows of text, the top line given.
-Frame viewer(int top)
+Frame viewer(int top, std::string (*line_of)(int number) = numbered_line)
 {
     Frame frame;
     for (int column = 0; column < COLUMNS; ++column) {
@@ -162,7 +167,7 @@ Frame viewer(int top)
     }
     for (int row = 1; row < ROWS - 1; ++row) {
         frame.at(0, row) = frame.at(COLUMNS - 1, row) = 0x1FBA;
-        std::string line = "line " + std::to_string(top + row) + std::string(static_cast<std::size_t>((top + row) % 50), '.');
+        std::string line = line_of(top + row);
         for (int column = 1; column < COLUMNS - 1; ++column) {
             std::size_t at = static_cast<std::size_t>(column - 1);
             frame.at(column, row) = static_cast<std::uint16_t>(0x1F00 | (at < line.size() ? line[at] : ' '));
@@ -178,25 +183,19 @@ Frame viewer(int top)
 // The viewer on prose that nobody wrapped: two lines in seven empty, every
 // third indented by a tab, as the viewer expands it, and some with a tab
 // inside.
-Frame prose(int top)
+std::string prose_line(int number)
 {
-    Frame frame = viewer(top);
-    for (int row = 1; row < ROWS - 1; ++row) {
-        int number = top + row;
-        std::string line = number % 7 < 2 ? "" : "word " + std::to_string(number) + " of prose";
-        if (number % 3 == 0 && !line.empty()) {
-            line = std::string(8, ' ') + line;
-        }
-        if (number % 5 == 0 && !line.empty()) {
-            line += std::string(8 - line.size() % 8, ' ') + "and more" + std::string(static_cast<std::size_t>(number % 40), '.');
-        }
-        for (int column = 1; column < COLUMNS - 1; ++column) {
-            std::size_t at = static_cast<std::size_t>(column - 1);
-            frame.at(column, row) = static_cast<std::uint16_t>(0x1F00 | (at < line.size() ? line[at] : ' '));
-        }
+    std::string line = number % 7 < 2 ? "" : "word " + std::to_string(number) + " of prose";
+    if (number % 3 == 0 && !line.empty()) {
+        line = std::string(8, ' ') + line;
     }
-    return frame;
+    if (number % 5 == 0 && !line.empty()) {
+        line += std::string(8 - line.size() % 8, ' ') + "and more" + std::string(static_cast<std::size_t>(number % 40), '.');
+    }
+    return line;
 }
+
+Frame prose(int top) { return viewer(top, prose_line); }
 
 // Every byte of the code page in every attribute, scattered.
 Frame every_cell()
