@@ -103,7 +103,7 @@ TEST(InstallRecord, WhereEachRecordLeadsTheProcess)
         {"a drive that leads nowhere", install_record("E:\\"), 0, title_line, "drive_c"},
         {"a drive not in the table", install_record("Q:\\"), 0, title_line, "drive_c"},
         {"a lower-case drive letter", install_record("c:\\Games"), 0, title_line, "drive_c"},
-        {"one byte short", install_record("C:\\Games").substr(0, 66), 0, title_line, "drive_c"},
+        {"one byte short", short_record("C:\\Games"), 0, title_line, "drive_c"},
         {"no terminator in the record", "C:\\" + std::string(64, 'A'), 0, title_line, "drive_c"},
     };
     for (const Case& c : cases) {

@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 const std::string long_name(64, 'x');   // "D:\" and this fill the 67 bytes
 const std::string longest_name(63, 'y');  // leaves room for the NUL
 
-// A record one byte short.
-std::string short_record(const std::string& path) { return install_record(path).substr(0, INSTALL_RECORD_BYTES - 1); }
-
 std::string with_byte(std::string bytes, std::size_t at, char byte)
 {
     bytes.insert(at, 1, byte);

@@ -17,6 +17,12 @@ inline std::string install_record(const std::string& directory)
     return bytes;
 }
 
+// A record one byte short.
+inline std::string short_record(const std::string& directory)
+{
+    return install_record(directory).substr(0, INSTALL_RECORD_BYTES - 1);
+}
+
 // Whatever bytes, as the record file in the host directory of a drive's
 // root, the directories on the way made. DOS names match in any case, and
 // so may the file's.
