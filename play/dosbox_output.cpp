@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "descriptors.h"
 #include "text.h"
 #include "user_directories.h"
 
@@ -15,18 +16,6 @@ namespace play {
 namespace {
 
 constexpr long long TAIL_BYTES = 16 * 1024;  // more than the lines a message shows
-
-// The descriptor moved above the standard streams' numbers, which a parent
-// may have left closed: the children's output is put onto those.
-int above_standard_streams(int fd)
-{
-    if (fd < 0 || fd > STDERR_FILENO) {
-        return fd;
-    }
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    close(fd);
-    return moved;
-}
 
 } // namespace
 
@@ -48,7 +37,7 @@ bool DosboxLog::open(std::string& error)
         return false;
     }
     path_ = directory + "/dosbox.log";
-    fd_ = above_standard_streams(
+    fd_ = handover::above_standard_streams(
         ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_NOCTTY | O_CLOEXEC, 0666));
     if (fd_ < 0) {
         error = "cannot write DOSBox's log " + shown(path_) + ": " + std::strerror(errno);
@@ -106,7 +95,7 @@ ChildOutput::~ChildOutput()
 
 int ChildOutput::discarded()
 {
-    static int fd = above_standard_streams(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    static int fd = handover::above_standard_streams(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     return fd;
 }
 

@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "descriptors.h"
 #include "host_signals.h"
 
 namespace {
@@ -117,32 +118,17 @@ void restore_console_signals()
     }
 }
 
-// A descriptor of the console's own never takes the number of a standard
-// stream that the caller closed: what the program writes to that stream
-// would show on the terminal.
-int above_standard_streams(int fd)
-{
-    if (fd < 0 || fd > STDERR_FILENO) {
-        return fd;
-    }
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    int error = errno;
-    close(fd);
-    errno = error;
-    return moved;
-}
-
 } // namespace
 
 TerminalConsole::TerminalConsole()
 {
     // Opening the terminal changes nothing on it; it is only asked its size
     // until the first presentation.
-    tty_ = above_standard_streams(open("/dev/tty", O_RDWR | O_CLOEXEC));
+    tty_ = handover::above_standard_streams(open("/dev/tty", O_RDWR | O_CLOEXEC));
     tty_error_ = errno;
     if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        wake_pipe[0] = above_standard_streams(wake_pipe[0]);
-        wake_pipe[1] = above_standard_streams(wake_pipe[1]);
+        wake_pipe[0] = handover::above_standard_streams(wake_pipe[0]);
+        wake_pipe[1] = handover::above_standard_streams(wake_pipe[1]);
     }
     // Without the pipe a signal still ends a wait that it interrupts.
 }
