@@ -56,7 +56,6 @@ std::size_t reserved = 0;
 // What the threads populate, in order: the current segment, then the first
 // part of the arenas. Set only while no thread runs.
 Range plan[MAX_ARENAS + 1];
-std::size_t plan_count = 0;
 std::size_t plan_total = 0;
 std::atomic<std::size_t> next_chunk{0};
 std::atomic<std::size_t> running{0};
@@ -219,15 +218,6 @@ Current current_segment()
     return {{start + free_from, SEGMENT - free_from}, gaps};
 }
 
-// A text file read whole costs the heap at least its size in the memory
-// file's blocks and what its lines cost, and the header of every segment
-// that holds them; the pages in use when it ends it touches only as far as
-// their last block, so that the last few of them are left to the program.
-// The heap serves that from the free part of the segment it is filling (and
-// the gaps below it), and the rest from the arenas: all of it is sure to be
-// handed out, and it is all that is populated, so that no page is made
-// ready that the load will not use. Never more than half the memory that is
-// free: a load too large for the machine is left to fail as it would.
 // The threads help only from processors that the program's thread leaves
 // free: on a single one they would take its time for the same faults.
 int helpers()
@@ -239,6 +229,15 @@ int helpers()
     return std::min(THREADS, CPU_COUNT(&cpus) - 1);
 }
 
+// A text file read whole costs the heap at least its size in the memory
+// file's blocks and what its lines cost, and the header of every segment
+// that holds them; the pages in use when it ends it touches only as far as
+// their last block, so that the last few of them are left to the program.
+// The heap serves that from the free part of the segment it is filling (and
+// the gaps below it), and the rest from the arenas: all of it is sure to be
+// handed out, and it is all that is populated, so that no page is made
+// ready that the load will not use. Never more than half the memory that is
+// free: a load too large for the machine is left to fail as it would.
 void prepare(int fd, std::uint64_t file_size)
 {
     if (file_size > SIZE_MAX / 8 || file_size < SMALLEST_FILE || running.load(std::memory_order_acquire) != 0) {
@@ -270,18 +269,19 @@ void prepare(int fd, std::uint64_t file_size)
     if (want > reserved && !add_arena((want - reserved + SEGMENT - 1) / SEGMENT * SEGMENT)) {
         want = std::min(want, reserved);
     }
-    plan_count = 0;
+    std::size_t plan_count = 0;
     plan_total = 0;
+    auto add = [&](Range range) {
+        plan[plan_count++] = range;
+        plan_total += range.size;
+    };
     if (current.size >= PIECE) {
-        plan[plan_count++] = current;
+        add(current);
     }
     for (std::size_t i = 0; i < arena_count && want != 0; ++i) {
         std::size_t size = std::min(want, arenas[i].size);
-        plan[plan_count++] = {arenas[i].start, size};
+        add({arenas[i].start, size});
         want -= size;
-    }
-    for (std::size_t i = 0; i < plan_count; ++i) {
-        plan_total += plan[i].size;
     }
     if (plan_total == 0) {
         return;
