@@ -6,8 +6,8 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
   find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog)
   if(NOT DPKG_SHLIBDEPS OR NOT DPKG_PARSECHANGELOG)
-    message(FATAL_ERROR "dpkg-shlibdeps, which computes the package's Depends, is missing: "
-                        "install dpkg-dev and file (scripts/ensure-packages package)")
+    message(FATAL_ERROR "dpkg-shlibdeps and dpkg-parsechangelog, which give the package's Depends and its date, "
+                        "are missing: install dpkg-dev and file (scripts/ensure-packages package)")
   endif()
   # The package's time stamps are SOURCE_DATE_EPOCH's, as Debian's tools
   # take it, else the date of the release in NEWS, as dpkg-buildpackage
