@@ -107,7 +107,7 @@ void ScreenWriter::write_row(const DisplayView& display, int r, int width)
             break;  // no way to write the corner without scrolling
         }
         move_to(c, r);
-        if (can_erase && erase_blanks(row, c, r, width, changed)) {
+        if (can_erase && erase_blanks(row, c, r, width)) {
             continue;
         }
         bool corner = last_row && c == screen_width_ - 1 && last_cell_scrolls_;
@@ -126,9 +126,9 @@ void ScreenWriter::write_row(const DisplayView& display, int r, int width)
 // with the cursor staying where it is, where that and the move to the
 // next changed cell cost less than writing the blanks; c then stands
 // past the run.
-template <typename Changed>
-bool ScreenWriter::erase_blanks(const std::uint16_t* row, int& c, int r, int width, Changed changed)
+bool ScreenWriter::erase_blanks(const std::uint16_t* row, int& c, int r, int width)
 {
+    auto changed = [&](int k) { return shown(k, r) != row[k]; };
     std::uint16_t blank = static_cast<std::uint16_t>(BLANK | (row[c] & 0xFF00));
     int end = c;
     int run = c;

@@ -32,7 +32,7 @@ void ScreenWriter::setup(int fd, const TerminalCaps& caps, const Glyphs& glyphs)
         colours_ = caps.colours >= 16 ? 16 : 8;
     }
     glyphs_ = glyphs;
-    ++generation_;
+    filled_.fill(Filled{});
 
     give_back_size_ = 0;
     static_assert(sizeof give_back_ >= CANCEL.size() + ALTERNATE_SCROLL_RESTORE.size() + 7 * TerminalCaps::LONGEST);
@@ -70,8 +70,8 @@ const Seq& ScreenWriter::with(Capability capability, int a, int b) const
     auto hash = (static_cast<std::uint32_t>(capability) << 24 ^ static_cast<std::uint32_t>(a) << 12 ^
                  static_cast<std::uint32_t>(b)) * 2654435761u;
     Filled& entry = filled_[hash >> 23 & (filled_.size() - 1)];
-    if (entry.generation != generation_ || entry.capability != capability || entry.a != a || entry.b != b) {
-        entry = {generation_, capability, a, b, caps_->with(capability, a, b)};
+    if (entry.capability != capability || entry.a != a || entry.b != b) {
+        entry = {capability, a, b, caps_->with(capability, a, b)};
     }
     return entry.seq;
 }

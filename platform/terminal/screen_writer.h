@@ -83,8 +83,7 @@ private:
     bool find_shift(const DisplayView& display, int width, int height);
     void scroll_band(int top, int bottom, int shift, std::uint16_t blank, int width);
     void write_row(const DisplayView& display, int r, int width);
-    template <typename Changed>
-    bool erase_blanks(const std::uint16_t* row, int& c, int r, int width, Changed changed);
+    bool erase_blanks(const std::uint16_t* row, int& c, int r, int width);
     std::uint16_t& shown(int column, int row) { return shown_[static_cast<std::size_t>(row * shown_width_ + column)]; }
     std::uint16_t shown(int column, int row) const { return shown_[static_cast<std::size_t>(row * shown_width_ + column)]; }
     void flush();
@@ -110,16 +109,14 @@ private:
 
     // Capabilities with their parameters as filled in before, for the
     // terminal library parses a capability's text afresh at every call;
-    // an entry of an earlier setup is stale.
+    // emptied by setup, for an entry of an earlier one is stale.
     struct Filled {
-        unsigned generation = 0;
         Capability capability = CAP_COUNT;
         int a = 0;
         int b = 0;
         Seq seq;
     };
     mutable std::array<Filled, 512> filled_{};
-    unsigned generation_ = 0;
 
     char out_[1 << 16];
     std::size_t out_size_ = 0;
