@@ -9,6 +9,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,15 +84,20 @@ bool sync_directory(const std::string& path)
 // cause, rather than hand over a state that is not on the disk.
 constexpr time_t STALE_SECONDS = 60;
 
-// Whether entry is a temporary file of the state file name as mkstemp
-// makes it: the name, a dot, and six letters or digits.
+// What mkstemp puts after the state file's name for its temporary file:
+// a dot, and six letters or digits in place of the X's.
+constexpr std::string_view TEMPORARY_SUFFIX = ".XXXXXX";
+
+// Whether entry is a temporary file of the state file name, as mkstemp
+// makes it.
 bool is_temporary_of(const char* entry, const char* name)
 {
     std::size_t length = std::strlen(name);
-    if (std::strncmp(entry, name, length) != 0 || entry[length] != '.' || std::strlen(entry) != length + 7) {
+    if (std::strncmp(entry, name, length) != 0 || entry[length] != '.' ||
+        std::strlen(entry) != length + TEMPORARY_SUFFIX.size()) {
         return false;
     }
-    return std::all_of(entry + length + 1, entry + length + 7,
+    return std::all_of(entry + length + 1, entry + length + TEMPORARY_SUFFIX.size(),
                        [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
 }
 
@@ -132,9 +138,9 @@ bool write_state_file(const std::string& directory, const std::string& name, con
     // Signals are held while the temporary file and the name that says it
     // exists are made, and given up, as one.
     int fd = -1;
-    if (name.size() + sizeof ".XXXXXX" <= sizeof temporary) {
+    if (name.size() + TEMPORARY_SUFFIX.size() < sizeof temporary) {
         SignalsHeld held;
-        std::snprintf(temporary, sizeof temporary, "%s.XXXXXX", name.c_str());
+        std::snprintf(temporary, sizeof temporary, "%s%s", name.c_str(), TEMPORARY_SUFFIX.data());
         fd = mkstemp(temporary);
         if (fd < 0) {
             temporary[0] = '\0';
