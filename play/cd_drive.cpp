@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "settings.h"
+#include "message.h"
 #include "text.h"
 
 namespace play {
@@ -37,7 +38,7 @@ std::string not_an_iso_image(const std::string& path)
     char identifier[6] = {};
     bool read_whole = pread(fd, identifier, 6, VOLUME_DESCRIPTORS) == 6;
     close(fd);
-    return read_whole && std::memcmp(identifier + 1, "CD001", 5) == 0 ? "" : shown(path) + " is not an ISO 9660 image";
+    return read_whole && std::memcmp(identifier + 1, "CD001", 5) == 0 ? "" : escaped(path) + " is not an ISO 9660 image";
 }
 
 } // namespace play

@@ -10,6 +10,7 @@
 
 #include "errorlevel.h"
 #include "private_directory.h"
+#include "message.h"
 #include "text.h"
 
 namespace play {
@@ -47,7 +48,7 @@ bool write_file(const std::string& path, std::string_view bytes, std::string& er
         written = false;
     }
     if (!written) {
-        error = "cannot write " + shown(path) + ": " + std::strerror(errno);
+        error = "cannot write " + escaped(path) + ": " + std::strerror(errno);
     }
     return written;
 }
@@ -55,7 +56,7 @@ bool write_file(const std::string& path, std::string_view bytes, std::string& er
 bool make_link(const std::string& target, const std::string& link, std::string& error)
 {
     if (symlink(target.c_str(), link.c_str()) != 0) {
-        error = "cannot make a link in " + shown(link.substr(0, link.rfind('/'))) + ": " + std::strerror(errno);
+        error = "cannot make a link in " + escaped(link.substr(0, link.rfind('/'))) + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -77,7 +78,7 @@ void learn_end(const std::string& directory, const std::string& output, DosboxEn
     constexpr std::string_view FAILURE = "Exit to error:";
     for (const std::string& line : lines_of(output)) {
         if (line.starts_with(FAILURE)) {
-            end.exit_error = shown(trimmed(std::string_view(line).substr(FAILURE.size())));
+            end.exit_error = escaped(trimmed(std::string_view(line).substr(FAILURE.size())));
         }
     }
 }
@@ -179,7 +180,7 @@ bool run_dosbox(const std::string& program, const DosboxRun& run, DosboxLog* log
     }
     std::string drive = here + "/" + OWN_DRIVE;
     if (mkdir(drive.c_str(), 0700) != 0) {
-        error = "cannot make " + shown(drive) + ": " + std::strerror(errno);
+        error = "cannot make " + escaped(drive) + ": " + std::strerror(errno);
         return false;
     }
     if (!write_file(here + "/" + CONFIGURATION, dosbox_configuration(run), error) ||

@@ -11,8 +11,10 @@
 #include "private_directory.h"
 #include "process.h"
 #include "settings.h"
+#include "message.h"
 #include "text.h"
 #include "user_directories.h"
+#include "whole_file.h"
 
 namespace play {
 
@@ -63,8 +65,8 @@ bool read_cache(const std::string& identity, DosboxKeys& keys)
     return std::is_sorted(keys.keys.begin(), keys.keys.end());
 }
 
-// Written whole beside it and renamed into place, so that a reader never
-// sees half of it; a cache that cannot be written is only not kept.
+// Written whole or not at all (whole_file.h); a cache that cannot be
+// written is only not kept.
 void write_cache(const std::string& identity, const DosboxKeys& keys)
 {
     std::string path = cache_path();
@@ -75,16 +77,7 @@ void write_cache(const std::string& identity, const DosboxKeys& keys)
     for (const std::string& key : keys.keys) {
         text += key + "\n";
     }
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        return;
-    }
-    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    written = close(fd) == 0 && written;
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-    }
+    handover::write_whole_file(path, text);
 }
 
 // The one file that DOSBox wrote into .dosbox of the directory.
@@ -170,8 +163,8 @@ bool known_to_dosbox(const std::vector<DosboxSetting>& settings, const DosboxKey
 {
     for (const DosboxSetting& setting : settings) {
         if (!keys.knows(setting.section, setting.key)) {
-            error = shown(setting.where) + ": DOSBox has no setting \"" + shown(setting.key) + "\" in section [" +
-                    shown(setting.section) + "]";
+            error = escaped(setting.where) + ": DOSBox has no setting \"" + escaped(setting.key) + "\" in section [" +
+                    escaped(setting.section) + "]";
             return false;
         }
     }

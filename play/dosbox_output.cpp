@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "descriptors.h"
+#include "message.h"
 #include "text.h"
 #include "user_directories.h"
 
@@ -40,7 +41,7 @@ bool DosboxLog::open(std::string& error)
     fd_ = handover::above_standard_streams(
         ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_NOCTTY | O_CLOEXEC, 0666));
     if (fd_ < 0) {
-        error = "cannot write DOSBox's log " + shown(path_) + ": " + std::strerror(errno);
+        error = "cannot write DOSBox's log " + escaped(path_) + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -67,7 +68,7 @@ std::vector<std::string> DosboxLog::last_lines(std::size_t count) const
     std::erase_if(lines, [](const std::string& line) { return trimmed(line).empty(); });
     lines.erase(lines.begin(), lines.end() - static_cast<long>(std::min(count, lines.size())));
     std::transform(lines.begin(), lines.end(), lines.begin(),
-                   [](const std::string& line) { return shown(trimmed(line)); });
+                   [](const std::string& line) { return escaped(trimmed(line)); });
     return lines;
 }
 

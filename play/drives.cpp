@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "dos_state.h"
+#include "message.h"
 #include "text.h"
 #include "user_directories.h"
 
@@ -81,7 +82,7 @@ bool make_prefix(const std::string& path, bool& made, std::string& error)
     std::filesystem::create_directories(parent, failure);
     std::string temporary = path + ".XXXXXX";
     if (failure || mkdtemp(temporary.data()) == nullptr) {
-        error = "cannot make the drive table " + shown(path) + ": " +
+        error = "cannot make the drive table " + escaped(path) + ": " +
                 (failure ? failure.message() : std::strerror(errno));
         return false;
     }
@@ -96,7 +97,7 @@ bool make_prefix(const std::string& path, bool& made, std::string& error)
     if (made || (whole && (cause == EEXIST || cause == ENOTEMPTY))) {
         return true;  // made, or made by another run meanwhile
     }
-    error = "cannot make the drive table " + shown(path) + ": " + std::strerror(cause);
+    error = "cannot make the drive table " + escaped(path) + ": " + std::strerror(cause);
     return false;
 }
 

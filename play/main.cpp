@@ -26,6 +26,7 @@
 #include "launcher_status.h"
 #include "process.h"
 #include "settings.h"
+#include "message.h"
 #include "text.h"
 #include "user_directories.h"
 
@@ -83,7 +84,7 @@ bool find_launcher(std::string& launcher, std::string& error)
 {
     if (const char* setting = std::getenv("BRUMVEL_LAUNCHER"); setting != nullptr && *setting != '\0') {
         launcher = find_program(setting);
-        error = "cannot find the launcher " + shown(setting) + " (named by BRUMVEL_LAUNCHER) on PATH";
+        error = "cannot find the launcher " + escaped(setting) + " (named by BRUMVEL_LAUNCHER) on PATH";
     } else {
         std::string beside = own_directory() + "/brumvel";
         launcher = is_executable_file(beside) ? beside : find_program("brumvel");
@@ -98,7 +99,7 @@ void show_log(const Play& play)
     if (!play.log) {
         return;
     }
-    say("DOSBox's last lines, from " + shown(play.log->path()) + ":");
+    say("DOSBox's last lines, from " + escaped(play.log->path()) + ":");
     for (const std::string& line : play.log->last_lines(LOG_LINES)) {
         std::fprintf(stderr, "  %s\n", line.c_str());
     }
@@ -113,14 +114,14 @@ int ended_badly(const Outcome& outcome, const std::string& program)
     }
     if (!outcome.started) {
         return fail(outcome.error == ENOENT ? NOT_FOUND : CANNOT_EXECUTE,
-                    "cannot run " + shown(program) + ": " + std::strerror(outcome.error));
+                    "cannot run " + escaped(program) + ": " + std::strerror(outcome.error));
     }
     if (outcome.signal == SIGINT || outcome.signal == SIGQUIT) {
         key_signal = outcome.signal;
         return 0;
     }
     if (outcome.signal != 0) {
-        return fail(BY_SIGNAL + outcome.signal, shown(program) + " was ended by signal " +
+        return fail(BY_SIGNAL + outcome.signal, escaped(program) + " was ended by signal " +
                                                     std::to_string(outcome.signal) + " (" +
                                                     strsignal(outcome.signal) + ")");
     }
@@ -144,8 +145,8 @@ Step in_wine(const Play& play, const std::string& command, const std::string& di
 {
     if (place_on_drives(drive_table_drives(play.prefix.path), directory).letter == 0) {
         std::string line = wine_drive_line(play.prefix.path, directory);
-        return {fail(FAILED, "Wine cannot reach " + shown(directory) + ": it lies on no drive of the prefix; " +
-                                 (line.empty() ? "no letter is left for one" : "make one with: " + shown(line)))};
+        return {fail(FAILED, "Wine cannot reach " + escaped(directory) + ": it lies on no drive of the prefix; " +
+                                 (line.empty() ? "no letter is left for one" : "make one with: " + escaped(line)))};
     }
     std::vector<std::string> argv = command_words(command);
     argv.insert(argv.begin(), play.emulator);
@@ -193,8 +194,8 @@ Step in_dosbox(Play& play, const DosboxRun& run, const std::string& role)
         return {end.errorlevel, true, end.errorlevel != 0};
     case DosboxEnd::Command::not_run: {
         std::vector<std::string> words = command_words(run.command);
-        say(role + "'s command line ran no program: DOS found none named \"" + shown(words.empty() ? "" : words[0]) +
-            "\" in " + shown(dos_path(run.current.letter, run.current.below)));
+        say(role + "'s command line ran no program: DOS found none named \"" + escaped(words.empty() ? "" : words[0]) +
+            "\" in " + escaped(dos_path(run.current.letter, run.current.below)));
         show_log(play);
         return {NOT_FOUND, true, true};
     }
@@ -298,7 +299,7 @@ Step play_installed(Play& play)
     }
     DosState state;
     if (!parse_state(text, state) || state.drives.empty()) {
-        return {fail(FAILED, shown(path) + " does not name the game's directory")};
+        return {fail(FAILED, escaped(path) + " does not name the game's directory")};
     }
     if (play.settings.emulator == Settings::Emulator::wine) {
         return in_wine(play, play.settings.game.value, state.host_directory);
@@ -308,7 +309,7 @@ Step play_installed(Play& play)
         return {fail(FAILED, error)};
     }
     run.current = state.drives.front();
-    std::string game_directory = shown(dos_path(run.current.letter, run.current.below));
+    std::string game_directory = escaped(dos_path(run.current.letter, run.current.below));
     std::vector<Drive> drives = dosbox_drives(play.prefix.path);
     const Drive* drive = find_drive(drives, run.current.letter);
     if (drive == nullptr) {
@@ -316,7 +317,7 @@ Step play_installed(Play& play)
                                  (run.current.letter == 'Z' ? ": Z: is DOSBox's own drive" : ""))};
     }
     if (std::string why = unreachable_in_dosbox(drive->root, run.current); !why.empty()) {
-        return {fail(FAILED, "DOSBox cannot reach the game's directory " + game_directory + ": " + shown(why))};
+        return {fail(FAILED, "DOSBox cannot reach the game's directory " + game_directory + ": " + escaped(why))};
     }
     return in_dosbox(play, run, "the game");
 }
@@ -361,13 +362,13 @@ bool read_all_settings(const std::string& given, Play& play, std::string& error)
         return false;
     }
     if (!in_distribution && !in_user) {
-        error = "no " + shown(own) + (user.empty() ? "" : " and no " + shown(user)) +
+        error = "no " + escaped(own) + (user.empty() ? "" : " and no " + escaped(user)) +
                 ": start brumvel-play in the game's distribution directory, or name the game's commands in " +
-                (user.empty() ? std::string("the user's settings file") : shown(user));
+                (user.empty() ? std::string("the user's settings file") : escaped(user));
         return false;
     }
     std::string names = in_distribution && in_user ? own + " or " + user : in_user ? user : own;
-    return complete_settings(play.settings, shown(names), error);
+    return complete_settings(play.settings, escaped(names), error);
 }
 
 // What the menu must not be shown without, for DOSBox: drive C, every
@@ -375,9 +376,9 @@ bool read_all_settings(const std::string& given, Play& play, std::string& error)
 bool check_for_dosbox(Play& play, std::string& error)
 {
     if (!play.prefix.path.empty() && find_drive(dosbox_drives(play.prefix.path), 'C') == nullptr) {
-        error = "the drive table " + shown(play.prefix.path) +
+        error = "the drive table " + escaped(play.prefix.path) +
                 " has no drive C:, where installers install and leave their record: make " +
-                shown(drive_table_entry(play.prefix.path, 'C')) + " a directory or a link to one";
+                escaped(drive_table_entry(play.prefix.path, 'C')) + " a directory or a link to one";
         return false;
     }
     if (!learn_dosbox_keys(play.emulator, play.dosbox_keys, error) ||
@@ -387,7 +388,7 @@ bool check_for_dosbox(Play& play, std::string& error)
     if (play.settings.cdrom == Settings::Cdrom::image) {
         std::string why = not_an_iso_image(cd_image(play));
         if (!why.empty()) {
-            error = shown(play.settings.image.where) + ": " + why;
+            error = escaped(play.settings.image.where) + ": " + why;
             return false;
         }
     }
@@ -402,7 +403,7 @@ int run(const std::string& given)
         play.distribution = resolved;
         std::free(resolved);
     } else {
-        return fail(FAILED, "cannot open the distribution directory " + shown(given.empty() ? "." : given) + ": " +
+        return fail(FAILED, "cannot open the distribution directory " + escaped(given.empty() ? "." : given) + ": " +
                                 std::strerror(errno));
     }
     if (!read_all_settings(given, play, error)) {
@@ -422,7 +423,7 @@ int run(const std::string& given)
     }
     if (play.prefix.made) {
         say("made a drive table for the games you install, with drive C: in " +
-            shown(play.prefix.path + "/drive_c"));
+            escaped(play.prefix.path + "/drive_c"));
     }
     if (wine && play.prefix.path.empty()) {
         return fail(FAILED, "there is no drive table for Wine: set WINEPREFIX or HOME");
@@ -489,8 +490,8 @@ int main(int argc, char** argv)
         } else if ((!operands && argument.starts_with("-") && argument != "-") || !directory.empty() ||
                    argument.empty()) {
             play::fail(play::USAGE, argument.empty()          ? "the directory is an empty name"
-                                    : directory.empty() ? "unknown option " + play::shown(argument)
-                                                        : "one directory only, not also " + play::shown(argument));
+                                    : directory.empty() ? "unknown option " + play::escaped(argument)
+                                                        : "one directory only, not also " + play::escaped(argument));
             std::fputs(play::USAGE_TEXT, stderr);
             return play::USAGE;
         } else {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "message.h"
 #include "text.h"
 
 namespace play {
@@ -68,7 +69,7 @@ PrivateDirectory::PrivateDirectory()
     remove_abandoned(base);
     std::string name = base + "/" + std::string(NAME_PREFIX) + "XXXXXX";
     if (mkdtemp(name.data()) == nullptr) {
-        error = "cannot make a private directory in " + shown(base) + ": " + std::strerror(errno);
+        error = "cannot make a private directory in " + escaped(base) + ": " + std::strerror(errno);
         return;
     }
     path = name;

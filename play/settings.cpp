@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "message.h"
 #include "text.h"
 
 namespace play {
@@ -60,12 +61,12 @@ bool apply(const Line& line, bool applies, Settings& settings, std::string& mess
         return set(settings.nosound);
     }
     if (line.value.empty()) {
-        message = "\"" + shown(line.key) + "\" has no value";
+        message = "\"" + escaped(line.key) + "\" has no value";
         return false;
     }
     if (line.key == "emulator") {
         if (line.value != "dosbox" && line.value != "wine") {
-            message = "\"emulator\" is dosbox or wine, not \"" + shown(line.value) + "\"";
+            message = "\"emulator\" is dosbox or wine, not \"" + escaped(line.value) + "\"";
             return false;
         }
         if (applies) {
@@ -86,7 +87,7 @@ bool apply(const Line& line, bool applies, Settings& settings, std::string& mess
     std::string rest = line.key.substr(std::strlen("dosbox."));
     std::size_t dot = rest.find('.');
     if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size() || rest.find('.', dot + 1) != std::string::npos) {
-        message = "\"" + shown(line.key) + "\" is not dosbox.SECTION.KEY";
+        message = "\"" + escaped(line.key) + "\" is not dosbox.SECTION.KEY";
         return false;
     }
     if (applies) {
@@ -126,7 +127,7 @@ bool read_settings(const std::string& text, const std::string& name, const std::
         std::string line = trimmed(raw);
         ++number;
         auto fail = [&](const std::string& message) {
-            error = shown(name) + ":" + std::to_string(number) + ": " + message;
+            error = escaped(name) + ":" + std::to_string(number) + ": " + message;
             return false;
         };
         if (line.empty() || line[0] == '#') {
@@ -135,7 +136,7 @@ bool read_settings(const std::string& text, const std::string& name, const std::
         if (line.front() == '[' && line.back() == ']') {
             std::string directory = trimmed(std::string_view(line).substr(1, line.size() - 2));
             if (directory.empty() || directory[0] != '/') {
-                return fail("a section is a directory's absolute path, not \"" + shown(directory) + "\"");
+                return fail("a section is a directory's absolute path, not \"" + escaped(directory) + "\"");
             }
             applies = same_directory(directory, distribution);
             set_here.clear();
@@ -148,15 +149,15 @@ bool read_settings(const std::string& text, const std::string& name, const std::
         Line entry{trimmed(std::string_view(line).substr(0, equals)), trimmed(std::string_view(line).substr(equals + 1)),
                    name + ":" + std::to_string(number)};
         if (!is_key(entry.key)) {
-            return fail(entry.key.empty() ? "no key before \"=\"" : "unknown key \"" + shown(entry.key) + "\"");
+            return fail(entry.key.empty() ? "no key before \"=\"" : "unknown key \"" + escaped(entry.key) + "\"");
         }
         // DOSBox's names are the same in any case.
         std::string once = entry.key.starts_with("dosbox.") ? ascii_lower(entry.key) : entry.key;
         if (auto first = set_here.find(once); first != set_here.end()) {
-            return fail("\"" + shown(entry.key) + "\" is set again (first on line " + std::to_string(first->second) + ")");
+            return fail("\"" + escaped(entry.key) + "\" is set again (first on line " + std::to_string(first->second) + ")");
         }
         if (has_control_character(entry.value)) {
-            return fail("the value of \"" + shown(entry.key) + "\" holds a control character: \"" + shown(entry.value) + "\"");
+            return fail("the value of \"" + escaped(entry.key) + "\" holds a control character: \"" + escaped(entry.value) + "\"");
         }
         std::string message;
         if (!apply(entry, applies, settings, message)) {
@@ -175,7 +176,7 @@ bool complete_settings(const Settings& settings, const std::string& names, std::
             return false;
         }
         if (setting->value.empty()) {
-            error = shown(setting->where) + ": \"" + key + "\" has no value";
+            error = escaped(setting->where) + ": \"" + key + "\" has no value";
             return false;
         }
     }
@@ -186,7 +187,7 @@ bool complete_settings(const Settings& settings, const std::string& names, std::
                  {with_nosound(settings), settings.nosound.value.empty() ? &settings.game : &settings.nosound}};
     for (const Line& line : lines) {
         if (command_tail(line.text).size() > COMMAND_TAIL_LIMIT) {
-            error = shown(line.from->where) + ": the command line \"" + shown(line.text) + "\" passes DOS's " +
+            error = escaped(line.from->where) + ": the command line \"" + escaped(line.text) + "\" passes DOS's " +
                     std::to_string(COMMAND_TAIL_LIMIT) + " bytes after the program's name";
             return false;
         }
@@ -204,13 +205,13 @@ int open_regular_file(const std::string& path, std::string& error)
     // Opened without waiting, then looked at: a FIFO would block the open.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        error = "cannot read " + shown(path) + ": " + std::strerror(errno);
+        error = "cannot read " + escaped(path) + ": " + std::strerror(errno);
         return -1;
     }
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         close(fd);
-        error = shown(path) + " is not a regular file";
+        error = escaped(path) + " is not a regular file";
         return -1;
     }
     return fd;
@@ -227,7 +228,7 @@ bool read_regular_file(const std::string& path, std::size_t limit, std::string& 
     ssize_t count;
     while (text.size() <= limit && (count = read(fd, block, sizeof block)) != 0) {
         if (count < 0 && errno != EINTR) {
-            error = "cannot read " + shown(path) + ": " + std::strerror(errno);
+            error = "cannot read " + escaped(path) + ": " + std::strerror(errno);
             close(fd);
             return false;
         }
@@ -235,7 +236,7 @@ bool read_regular_file(const std::string& path, std::size_t limit, std::string& 
     }
     close(fd);
     if (text.size() > limit) {
-        error = shown(path) + " is larger than " + std::to_string(limit) + " bytes";
+        error = escaped(path) + " is larger than " + std::to_string(limit) + " bytes";
         return false;
     }
     return true;

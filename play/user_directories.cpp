@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "message.h"
 #include "text.h"
 
 namespace play {
@@ -30,7 +31,7 @@ std::string brumvel_directory(const std::string& base, std::string& error)
     std::error_code made;
     std::filesystem::create_directories(directory, made);
     if (made) {
-        error = "cannot make " + shown(directory) + ": " + made.message();
+        error = "cannot make " + escaped(directory) + ": " + made.message();
         return "";
     }
     return directory;

@@ -206,53 +206,6 @@ TEST_F(DosFiles, TheDrivesStateOutlastsTheProgram)
     EXPECT_EQ(state(), drive('D', "Sub") + "\nD:\\Sub\nC:\\Games\\Brumvel\n");
 }
 
-// A writer that SIGKILL ended leaves its temporary file behind. The next
-// hand-over removes those of the state file's exact temporary name that
-// were last written a minute or more before its own; nothing else, and
-// nothing that a writer may still hold.
-TEST_F(DosFiles, AHandOverRemovesTheTemporaryFilesThatKilledWritersLeft)
-{
-    auto aged = [&](const std::string& name, int seconds) {
-        timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, path(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
-    };
-    struct Case {
-        std::string name;
-        int seconds;  // since it was last written
-        bool removed;
-    } cases[] = {
-        {"dos-state.aB3xY9", 61, true},
-        {"dos-state.Q0Q0Q0", 3600 * 24 * 400, true},
-        {"dos-state.aB3xY8", 20, false},  // a writer may still hold it
-        {"dos-state.aB3xY", 3600, false},
-        {"dos-state.aB3xY9z", 3600, false},
-        {"dos-state.aB-xY9", 3600, false},
-        {"DOS-STATE.AB3XY9", 3600, false},
-        {"dos-stateXaB3xY9", 3600, false},
-        {"brumvel.dir.aB3xY9", 3600, false},
-    };
-    for (const Case& c : cases) {
-        write_host_file(path(c.name), "/x\n");
-        aged(c.name, c.seconds);
-    }
-    // Never a directory, nor what a link leads to.
-    fs::create_directory(path("dos-state.Dir000"));
-    aged("dos-state.Dir000", 3600);
-    write_host_file(path("target"), "/x\n");
-    aged("target", 3600);
-    fs::create_symlink(path("target"), path("dos-state.Link00"));
-    aged("dos-state.Link00", 3600);
-
-    ASSERT_EQ(dos_chdir("C:\\Games"), 0);
-    EXPECT_EQ(state(), drive('C', "Games") + "\nC:\\Games\n");
-    for (const Case& c : cases) {
-        EXPECT_EQ(fs::exists(path(c.name)), !c.removed) << c.name;
-    }
-    EXPECT_TRUE(fs::is_directory(path("dos-state.Dir000")));
-    EXPECT_TRUE(fs::is_symlink(path("dos-state.Link00")));
-    EXPECT_TRUE(fs::exists(path("target")));
-}
-
 TEST_F(DosFiles, ALaterProgramTakesOverTheDrivesStateButNotItsClimbs)
 {
     write_host_file(path("dos-state"), "/anywhere\nD:\\Sub\nC:\\Games\n");

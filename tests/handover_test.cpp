@@ -1,4 +1,10 @@
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
@@ -10,6 +16,8 @@
 #include "dos_state.h"
 #include "drive_table.h"
 #include "ending_signals.h"
+#include "host_files.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -208,6 +216,89 @@ TEST(HandOverSignals, EndingBySignalAsIfNeverCaught)
                   Ended::by_the_signal)
             << signal;
     }
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HandOverWholeFile : public InTempDirectory {};
+
+// Written whole, over what was there; when it cannot be, the cause is the
+// failing call's own and the file is as it was, with nothing beside it.
+TEST_F(HandOverWholeFile, WrittenWholeOrNotAtAll)
+{
+    EXPECT_EQ(handover::write_whole_file(path("state"), "first\n"), 0);
+    EXPECT_EQ(handover::write_whole_file(path("state"), "second\n"), 0);
+    EXPECT_EQ(read_host_file(path("state")), "second\n");
+    EXPECT_EQ(fs::status(path("state")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    EXPECT_EQ(handover::write_whole_file(path("missing/state"), "x"), ENOENT);
+    fs::create_directories(path("taken/inside"));
+    EXPECT_EQ(handover::write_whole_file(path("taken"), "x"), EISDIR);
+    if (geteuid() != 0) {  // root writes anywhere
+        fs::create_directory(path("read-only"));
+        fs::permissions(path("read-only"), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(handover::write_whole_file(path("read-only/state"), "x"), EACCES);
+    }
+    std::vector<std::string> names, expected = {"state", "taken"};
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        names.push_back(entry.path().filename());
+    }
+    if (geteuid() != 0) {
+        expected.push_back("read-only");
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected) << "a temporary file was left";
+}
+
+// A writer that SIGKILL ended leaves its temporary file behind. The next
+// write removes those of the file's exact temporary name that were last
+// written a minute or more before its own; nothing else, and nothing that
+// a writer may still hold.
+TEST_F(HandOverWholeFile, AWriteRemovesTheTemporaryFilesThatKilledWritersLeft)
+{
+    auto aged = [&](const std::string& name, int seconds) {
+        timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+    };
+    struct Case {
+        std::string name;
+        int seconds;  // since it was last written
+        bool removed;
+    } cases[] = {
+        {"dos-state.aB3xY9", 61, true},
+        {"dos-state.Q0Q0Q0", 3600 * 24 * 400, true},
+        {"dos-state.aB3xY8", 20, false},  // a writer may still hold it
+        {"dos-state.aB3xY", 3600, false},
+        {"dos-state.aB3xY9z", 3600, false},
+        {"dos-state.aB-xY9", 3600, false},
+        {"DOS-STATE.AB3XY9", 3600, false},
+        {"dos-stateXaB3xY9", 3600, false},
+        {"brumvel.dir.aB3xY9", 3600, false},
+    };
+    for (const Case& c : cases) {
+        write_host_file(path(c.name), "/x\n");
+        aged(c.name, c.seconds);
+    }
+    // Never a directory, nor what a link leads to.
+    fs::create_directory(path("dos-state.Dir000"));
+    aged("dos-state.Dir000", 3600);
+    write_host_file(path("target"), "/x\n");
+    aged("target", 3600);
+    fs::create_symlink(path("target"), path("dos-state.Link00"));
+    aged("dos-state.Link00", 3600);
+
+    ASSERT_EQ(handover::write_whole_file(path("dos-state"), "/y\n"), 0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::exists(path(c.name)), !c.removed) << c.name;
+    }
+    EXPECT_TRUE(fs::is_directory(path("dos-state.Dir000")));
+    EXPECT_TRUE(fs::is_symlink(path("dos-state.Link00")));
+    EXPECT_TRUE(fs::exists(path("target")));
 }
 
 } // namespace

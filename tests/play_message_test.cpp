@@ -1,8 +1,10 @@
+#include <cerrno>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "text.h"
+#include "message.h"
+#include "message.h"
 
 namespace {
 
@@ -11,7 +13,7 @@ using namespace std::string_literals;
 
 // Printable UTF-8 as it is; every control character and every byte that
 // is no part of a UTF-8 character escaped.
-TEST(PlayText, ShownBytesCannotActOnTheTerminal)
+TEST(PlayMessage, EscapedBytesCannotActOnTheTerminal)
 {
     struct Case {
         std::string bytes;
@@ -27,8 +29,26 @@ TEST(PlayText, ShownBytesCannotActOnTheTerminal)
         {"\xF4\x90\x80\x80 \xE2\x82", "\\xf4\\x90\\x80\\x80 \\xe2\\x82"},  // past U+10FFFF, cut short
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(shown(c.bytes), c.shown);
+        EXPECT_EQ(escaped(c.bytes), c.shown);
     }
 }
 
 } // namespace
+
+// The command's own words stand as written; every value given as a string
+// is escaped, however it is held, and a message composed once is not
+// escaped again.
+TEST(PlayMessage, OnlyValuesFromOutsideAreEscaped)
+{
+    std::string path = "/cd/\x1b[2J";
+    std::string_view view = "tab\there";
+    const char* c_string = "bell\a";
+    Message inner("cannot read ", path);
+    EXPECT_EQ(inner.text(), "cannot read /cd/\\x1b[2J");
+    Message outer(inner, ": ", view, ", ", c_string, ", drive ", 'C', ", errorlevel ", 3, " of ", 255u);
+    EXPECT_EQ(outer.text(), "cannot read /cd/\\x1b[2J: tab\\there, bell\\x07, drive C, errorlevel 3 of 255");
+    outer += "; again ";
+    outer += std::string("\r");
+    EXPECT_EQ(outer.text().substr(outer.text().size() - 10), "; again \\r");
+    EXPECT_EQ(Message("gone: ", cause(ENOENT)).text(), "gone: No such file or directory");
+}
