@@ -43,6 +43,15 @@ std::string current_directory()
     return here == nullptr ? "" : here.get();
 }
 
+std::optional<std::string> resolved_path(const std::string& path)
+{
+    auto resolved = allocated(realpath(path.c_str(), nullptr));
+    if (resolved == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(resolved.get());
+}
+
 std::string absolute_prefix(const std::string& prefix, const std::string& here)
 {
     if (prefix.empty() || prefix[0] == '/') {
@@ -89,17 +98,43 @@ std::string drive_table_letters(const std::string& prefix)
     return letters;
 }
 
-std::vector<Drive> drive_table_drives(const std::string& prefix)
+namespace {
+
+std::vector<Drive> drives_of(const std::string& prefix, const std::string& letters)
 {
     std::vector<Drive> drives;
-    for (char letter : drive_table_letters(prefix)) {
-        auto root = allocated(realpath(drive_table_entry(prefix, letter).c_str(), nullptr));
+    for (char letter : letters) {
+        std::optional<std::string> root = resolved_path(drive_table_entry(prefix, letter));
         struct stat status;
-        if (root != nullptr && ::stat(root.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
-            drives.push_back({letter, root.get()});
+        if (root && ::stat(root->c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            drives.push_back({letter, *root});
         }
     }
     return drives;
+}
+
+} // namespace
+
+std::vector<Drive> drive_table_drives(const std::string& prefix)
+{
+    return drives_of(prefix, drive_table_letters(prefix));
+}
+
+DriveTable read_drive_table(const std::string& prefix)
+{
+    DriveTable table{prefix, drive_table_letters(prefix), {}};
+    table.drives = drives_of(prefix, table.letters);
+    return table;
+}
+
+const Drive* DriveTable::drive(char letter) const
+{
+    for (const Drive& each : drives) {
+        if (each.letter == letter) {
+            return &each;
+        }
+    }
+    return nullptr;
 }
 
 DosPlace place_on_drives(const std::vector<Drive>& drives, const std::string& directory)

@@ -12,6 +12,7 @@
 // the C library ran short: a table that cannot be read is not an empty one.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ std::string drive_table_prefix();
 // The process's directory, links resolved; empty when it has none (it was
 // removed, or its path cannot be told).
 std::string current_directory();
+
+// The path with every link, "." and ".." resolved; nothing when it leads
+// nowhere, with errno saying why.
+std::optional<std::string> resolved_path(const std::string& path);
 
 // A prefix made absolute against here, so that changing directory cannot
 // move it. Empty when there is no table, or when a relative prefix has no
@@ -50,6 +55,19 @@ struct Drive {
 // The drives of the prefix's table whose entries lead to a directory, in
 // letter order.
 std::vector<Drive> drive_table_drives(const std::string& prefix);
+
+// The table as one step of a program sees it, read once, so that all the
+// step decides agrees with itself; a program run meanwhile may change the
+// table, and the next step reads it again.
+struct DriveTable {
+    std::string prefix;        // empty: there is no table
+    std::string letters;       // as drive_table_letters gives them
+    std::vector<Drive> drives; // as drive_table_drives gives them
+
+    // The drive of a letter; null when there is none.
+    const Drive* drive(char letter) const;
+};
+DriveTable read_drive_table(const std::string& prefix);
 
 // A directory in DOS terms: a drive and the names below its root, each as
 // the host spells it.

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ending_signals.h"
+
 namespace handover {
 
 namespace {
@@ -30,22 +32,6 @@ constexpr std::string_view TEMPORARY_SUFFIX = ".XXXXXX";
 // writer stopped that long and then removed fails at its rename, with its
 // cause, rather than hand over a file that is not on the disk.
 constexpr time_t STALE_SECONDS = 60;
-
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t all;
-        sigfillset(&all);
-        sigprocmask(SIG_BLOCK, &all, &saved_);
-    }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t saved_;
-};
 
 bool write_all(int fd, std::string_view bytes)
 {

@@ -1,17 +1,17 @@
 #include "dosbox_keys.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <optional>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dosbox_output.h"
+#include "child_output.h"
+#include "drive_table.h"
 #include "private_directory.h"
 #include "process.h"
-#include "settings.h"
-#include "message.h"
+#include "regular_file.h"
 #include "text.h"
 #include "user_directories.h"
 #include "whole_file.h"
@@ -27,36 +27,35 @@ constexpr std::size_t CONFIGURATION_LIMIT = 1024 * 1024;  // DOSBox 0.74's is 11
 // told.
 std::string identity_of(const std::string& program)
 {
-    char* resolved = realpath(program.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return "";
-    }
-    std::string path = resolved;
-    std::free(resolved);
+    std::optional<std::string> path = handover::resolved_path(program);
     struct stat status;
-    if (::stat(path.c_str(), &status) != 0) {
+    if (!path || ::stat(path->c_str(), &status) != 0) {
         return "";
     }
     return std::to_string(status.st_dev) + " " + std::to_string(status.st_ino) + " " +
            std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
-           std::to_string(status.st_mtim.tv_nsec) + " " + path;
+           std::to_string(status.st_mtim.tv_nsec) + " " + *path;
 }
 
 std::string cache_path()
 {
-    std::string ignored, directory = brumvel_directory(cache_home(), ignored);
-    return directory.empty() ? "" : directory + "/dosbox-keys";
+    Result<std::string> directory = brumvel_directory(cache_home());
+    return directory ? *directory + "/dosbox-keys" : "";
 }
 
 // The cache's lines: its version, the identity, the configuration's name,
 // then the keys.
 bool read_cache(const std::string& identity, DosboxKeys& keys)
 {
-    std::string text, ignored, path = cache_path();
-    if (identity.empty() || path.empty() || !read_regular_file(path, CONFIGURATION_LIMIT, text, ignored)) {
+    std::string path = cache_path();
+    if (identity.empty() || path.empty()) {
         return false;
     }
-    std::vector<std::string> lines = lines_of(text);
+    Result<std::string> text = read_regular_file(path, CONFIGURATION_LIMIT);
+    if (!text) {
+        return false;
+    }
+    std::vector<std::string> lines = lines_of(*text);
     if (lines.size() < 3 || lines[0] != CACHE_VERSION || lines[1] != identity || lines[2].empty()) {
         return false;
     }
@@ -97,28 +96,27 @@ std::string written_configuration(const std::string& home)
     return count == 1 ? found : "";
 }
 
-bool ask_dosbox(const std::string& program, DosboxKeys& keys, std::string& error)
+Result<DosboxKeys> ask_dosbox(const std::string& program)
 {
-    PrivateDirectory home;
-    if (!home.error.empty()) {
-        error = home.error;
-        return false;
+    Result<PrivateDirectory> home = make_private_directory();
+    if (!home) {
+        return home.failure();
     }
     Outcome outcome;
     {
         ChildOutput quiet(ChildOutput::discarded());
-        outcome = run_program({program, "-printconf"}, home.path, {"HOME=" + home.path});
+        outcome = run_program({program, "-printconf"}, home->path(), {"HOME=" + home->path()});
     }
-    std::string name = written_configuration(home.path);
-    std::string text;
-    if (!outcome.started || outcome.signal != 0 || outcome.status != 0 || name.empty() ||
-        !read_regular_file(home.path + "/.dosbox/" + name, CONFIGURATION_LIMIT, text, error)) {
-        error = "cannot learn DOSBox's settings: " + program + " -printconf wrote no configuration";
-        return false;
+    Failure none{FAILED, Message("cannot learn DOSBox's settings: ", program, " -printconf wrote no configuration")};
+    std::string name = written_configuration(home->path());
+    if (!outcome.started || outcome.signal != 0 || outcome.status != 0 || name.empty()) {
+        return none;
     }
-    keys.configuration_name = name;
-    keys.keys = configuration_keys(text);
-    return true;
+    Result<std::string> text = read_regular_file(home->path() + "/.dosbox/" + name, CONFIGURATION_LIMIT);
+    if (!text) {
+        return none;
+    }
+    return DosboxKeys{name, configuration_keys(*text)};
 }
 
 } // namespace
@@ -146,40 +144,28 @@ std::vector<std::string> configuration_keys(const std::string& text)
     return keys;
 }
 
-bool learn_dosbox_keys(const std::string& program, DosboxKeys& keys, std::string& error)
+Result<DosboxKeys> learn_dosbox_keys(const std::string& program)
 {
     std::string identity = identity_of(program);
-    if (read_cache(identity, keys)) {
-        return true;
+    if (DosboxKeys keys; read_cache(identity, keys)) {
+        return keys;
     }
-    if (!ask_dosbox(program, keys, error)) {
-        return false;
+    Result<DosboxKeys> keys = ask_dosbox(program);
+    if (keys) {
+        write_cache(identity, *keys);
     }
-    write_cache(identity, keys);
-    return true;
+    return keys;
 }
 
-bool known_to_dosbox(const std::vector<DosboxSetting>& settings, const DosboxKeys& keys, std::string& error)
+Result<> known_to_dosbox(const std::vector<DosboxSetting>& settings, const DosboxKeys& keys)
 {
     for (const DosboxSetting& setting : settings) {
         if (!keys.knows(setting.section, setting.key)) {
-            error = escaped(setting.where) + ": DOSBox has no setting \"" + escaped(setting.key) + "\" in section [" +
-                    escaped(setting.section) + "]";
-            return false;
+            return Failure{FAILED, Message(setting.where, ": DOSBox has no setting \"", setting.key, "\" in section [",
+                                           setting.section, "]")};
         }
     }
-    return true;
-}
-
-std::string user_dosbox_configuration(const DosboxKeys& keys)
-{
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        return "";
-    }
-    std::string path = std::string(home) + "/.dosbox/" + keys.configuration_name;
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? path : "";
+    return {};
 }
 
 } // namespace play

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
 #include "settings.h"
 
 namespace play {
@@ -25,21 +26,16 @@ struct DosboxKeys {
     bool knows(const std::string& section, const std::string& key) const;
 };
 
-// DOSBox's keys, for the DOSBox executable at program. False, with the
-// message in error, when DOSBox could not say.
-bool learn_dosbox_keys(const std::string& program, DosboxKeys& keys, std::string& error);
+// DOSBox's keys, for the DOSBox executable at program; a failure when
+// DOSBox could not say.
+Result<DosboxKeys> learn_dosbox_keys(const std::string& program);
 
 // A configuration as DOSBox writes it out, read back: the keys of its
 // sections (the lines section's, [autoexec], hold none).
 std::vector<std::string> configuration_keys(const std::string& text);
 
-// Whether DOSBox knows every one of the settings; when not, error names
-// the first it does not know, and where it was set.
-bool known_to_dosbox(const std::vector<DosboxSetting>& settings, const DosboxKeys& keys, std::string& error);
-
-// The user's own DOSBox configuration, the file DOSBox reads when it is
-// given none: $HOME/.dosbox/<name>. Empty when there is no such regular
-// file.
-std::string user_dosbox_configuration(const DosboxKeys& keys);
+// Whether DOSBox knows every one of the settings; the failure names the
+// first it does not know, and where it was set.
+Result<> known_to_dosbox(const std::vector<DosboxSetting>& settings, const DosboxKeys& keys);
 
 } // namespace play

@@ -1,5 +1,6 @@
 #include "message.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -81,6 +82,16 @@ std::string escaped(std::string_view bytes)
 
 Message cause(int error) { return Message(std::strerror(error)); }
 
-void tell(const Message& message) { std::fprintf(stderr, "brumvel-play: %s\n", message.text().c_str()); }
+void tell(const Message& message)
+{
+    std::string_view text = message.text();
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        std::fprintf(stderr, "%s%.*s\n", line.starts_with("  ") ? "" : "brumvel-play: ", static_cast<int>(line.size()),
+                     line.data());
+        start = end + 1;
+    }
+}
 
 } // namespace play

@@ -62,7 +62,10 @@ private:
 // The failing call's own cause: strerror of an errno value.
 Message cause(int error);
 
-// "brumvel-play: " and the message, on a line of its own.
+// The message on standard error, each of its lines after "brumvel-play: "
+// but for those that start with two blanks, the details below a line.
+// Only the command's own words can end a line: a line end from outside is
+// escaped.
 void tell(const Message& message);
 
 } // namespace play

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -11,8 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "message.h"
-#include "text.h"
 
 namespace play {
 
@@ -63,30 +60,29 @@ void remove_abandoned(const std::string& base)
 
 } // namespace
 
-PrivateDirectory::PrivateDirectory()
+Result<PrivateDirectory> make_private_directory()
 {
     std::string base = private_directory_base();
     remove_abandoned(base);
     std::string name = base + "/" + std::string(NAME_PREFIX) + "XXXXXX";
     if (mkdtemp(name.data()) == nullptr) {
-        error = "cannot make a private directory in " + escaped(base) + ": " + std::strerror(errno);
-        return;
+        return Failure{FAILED, Message("cannot make a private directory in ", base, ": ", cause(errno))};
     }
-    path = name;
     // Held for as long as the directory is used, by the programs run in it
     // too (so not closed on exec): one that outlives a killed play command
     // keeps it from being taken for abandoned.
-    lock_ = open(path.c_str(), O_RDONLY | O_DIRECTORY);
-    if (lock_ >= 0) {
-        flock(lock_, LOCK_EX);
+    int lock = open(name.c_str(), O_RDONLY | O_DIRECTORY);
+    if (lock >= 0) {
+        flock(lock, LOCK_EX);
     }
+    return PrivateDirectory(name, lock);
 }
 
 PrivateDirectory::~PrivateDirectory()
 {
-    if (!path.empty()) {
+    if (!path_.empty()) {
         std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
+        std::filesystem::remove_all(path_, ignored);
     }
     if (lock_ >= 0) {
         close(lock_);

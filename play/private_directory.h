@@ -8,6 +8,9 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
+
+#include "result.h"
 
 namespace play {
 
@@ -17,17 +20,23 @@ constexpr std::chrono::seconds ABANDONED_AFTER{5};
 
 class PrivateDirectory {
 public:
-    PrivateDirectory();
+    PrivateDirectory(std::string path, int lock) : path_(std::move(path)), lock_(lock) {}
+    PrivateDirectory(PrivateDirectory&& other) noexcept
+        : path_(std::exchange(other.path_, "")), lock_(std::exchange(other.lock_, -1))
+    {
+    }
+    PrivateDirectory& operator=(PrivateDirectory&&) = delete;
     ~PrivateDirectory();
-    PrivateDirectory(const PrivateDirectory&) = delete;
-    PrivateDirectory& operator=(const PrivateDirectory&) = delete;
 
-    std::string path;   // empty when it could not be made
-    std::string error;  // then why
+    const std::string& path() const { return path_; }
 
 private:
-    int lock_ = -1;
+    std::string path_;
+    int lock_;
 };
+
+// A fresh one, locked.
+Result<PrivateDirectory> make_private_directory();
 
 // The directory the private directories are made in.
 std::string private_directory_base();

@@ -21,10 +21,15 @@ constexpr int CANNOT_EXECUTE = 126;
 constexpr int NOT_FOUND = 127;
 constexpr int BY_SIGNAL = 128;  // + the signal's number
 
+// A failure without a message ends the play command by the signal of its
+// status, once all is tidied up: one that came to us, or a key's signal
+// that ended the child.
 struct Failure {
     int status;
     Message message;
 };
+
+inline Failure ended_by(int signal) { return {BY_SIGNAL + signal, {}}; }
 
 template <typename Value = void>
 class [[nodiscard]] Result {

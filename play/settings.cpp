@@ -1,12 +1,10 @@
 #include "settings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "message.h"
 #include "text.h"
@@ -43,13 +41,14 @@ struct Line {
     std::string where;
 };
 
-bool apply(const Line& line, bool applies, Settings& settings, std::string& message)
+// What is wrong with the line, when something is.
+std::optional<Message> apply(const Line& line, bool applies, Settings& settings)
 {
     auto set = [&](Setting& setting) {
         if (applies) {
             setting = {line.value, line.where};
         }
-        return true;
+        return std::optional<Message>();
     };
     if (line.key == "install") {
         return set(settings.install);
@@ -61,18 +60,16 @@ bool apply(const Line& line, bool applies, Settings& settings, std::string& mess
         return set(settings.nosound);
     }
     if (line.value.empty()) {
-        message = "\"" + escaped(line.key) + "\" has no value";
-        return false;
+        return Message("\"", line.key, "\" has no value");
     }
     if (line.key == "emulator") {
         if (line.value != "dosbox" && line.value != "wine") {
-            message = "\"emulator\" is dosbox or wine, not \"" + escaped(line.value) + "\"";
-            return false;
+            return Message("\"emulator\" is dosbox or wine, not \"", line.value, "\"");
         }
         if (applies) {
             settings.emulator = line.value == "wine" ? Settings::Emulator::wine : Settings::Emulator::dosbox;
         }
-        return true;
+        return std::nullopt;
     }
     if (line.key == "cdrom") {
         if (applies) {
@@ -81,14 +78,13 @@ bool apply(const Line& line, bool applies, Settings& settings, std::string& mess
                                                   : Settings::Cdrom::image;
             settings.image = {line.value, line.where};
         }
-        return true;
+        return std::nullopt;
     }
     // dosbox.SECTION.KEY: DOSBox's own names have no dot.
     std::string rest = line.key.substr(std::strlen("dosbox."));
     std::size_t dot = rest.find('.');
     if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size() || rest.find('.', dot + 1) != std::string::npos) {
-        message = "\"" + escaped(line.key) + "\" is not dosbox.SECTION.KEY";
-        return false;
+        return Message("\"", line.key, "\" is not dosbox.SECTION.KEY");
     }
     if (applies) {
         DosboxSetting setting{ascii_lower(rest.substr(0, dot)), ascii_lower(rest.substr(dot + 1)), line.value,
@@ -102,7 +98,7 @@ bool apply(const Line& line, bool applies, Settings& settings, std::string& mess
             *same = setting;
         }
     }
-    return true;
+    return std::nullopt;
 }
 
 bool is_key(const std::string& key)
@@ -113,8 +109,8 @@ bool is_key(const std::string& key)
 
 } // namespace
 
-bool read_settings(const std::string& text, const std::string& name, const std::string& distribution,
-                   Settings& settings, std::string& error)
+Result<> read_settings(const std::string& text, const std::string& name, const std::string& distribution,
+                       Settings& settings)
 {
     std::string_view rest = text;
     if (rest.starts_with(BYTE_ORDER_MARK)) {
@@ -126,17 +122,14 @@ bool read_settings(const std::string& text, const std::string& name, const std::
     for (const std::string& raw : lines_of(rest)) {
         std::string line = trimmed(raw);
         ++number;
-        auto fail = [&](const std::string& message) {
-            error = escaped(name) + ":" + std::to_string(number) + ": " + message;
-            return false;
-        };
+        auto fail = [&](const Message& message) { return Failure{FAILED, Message(name, ":", number, ": ", message)}; };
         if (line.empty() || line[0] == '#') {
             continue;
         }
         if (line.front() == '[' && line.back() == ']') {
             std::string directory = trimmed(std::string_view(line).substr(1, line.size() - 2));
             if (directory.empty() || directory[0] != '/') {
-                return fail("a section is a directory's absolute path, not \"" + escaped(directory) + "\"");
+                return fail(Message("a section is a directory's absolute path, not \"", directory, "\""));
             }
             applies = same_directory(directory, distribution);
             set_here.clear();
@@ -144,40 +137,37 @@ bool read_settings(const std::string& text, const std::string& name, const std::
         }
         std::size_t equals = line.find('=');
         if (equals == std::string::npos) {
-            return fail("not a \"key = value\" line");
+            return fail(Message("not a \"key = value\" line"));
         }
         Line entry{trimmed(std::string_view(line).substr(0, equals)), trimmed(std::string_view(line).substr(equals + 1)),
                    name + ":" + std::to_string(number)};
         if (!is_key(entry.key)) {
-            return fail(entry.key.empty() ? "no key before \"=\"" : "unknown key \"" + escaped(entry.key) + "\"");
+            return fail(entry.key.empty() ? Message("no key before \"=\"") : Message("unknown key \"", entry.key, "\""));
         }
         // DOSBox's names are the same in any case.
         std::string once = entry.key.starts_with("dosbox.") ? ascii_lower(entry.key) : entry.key;
         if (auto first = set_here.find(once); first != set_here.end()) {
-            return fail("\"" + escaped(entry.key) + "\" is set again (first on line " + std::to_string(first->second) + ")");
+            return fail(Message("\"", entry.key, "\" is set again (first on line ", first->second, ")"));
         }
         if (has_control_character(entry.value)) {
-            return fail("the value of \"" + escaped(entry.key) + "\" holds a control character: \"" + escaped(entry.value) + "\"");
+            return fail(Message("the value of \"", entry.key, "\" holds a control character: \"", entry.value, "\""));
         }
-        std::string message;
-        if (!apply(entry, applies, settings, message)) {
-            return fail(message);
+        if (std::optional<Message> wrong = apply(entry, applies, settings)) {
+            return fail(*wrong);
         }
         set_here[once] = number;
     }
-    return true;
+    return {};
 }
 
-bool complete_settings(const Settings& settings, const std::string& names, std::string& error)
+Result<> complete_settings(const Settings& settings, const Message& names)
 {
     for (const auto& [key, setting] : {std::pair{"install", &settings.install}, std::pair{"game", &settings.game}}) {
         if (setting->where.empty()) {
-            error = "no \"" + std::string(key) + "\" line in " + names;
-            return false;
+            return Failure{FAILED, Message("no \"", key, "\" line in ", names)};
         }
         if (setting->value.empty()) {
-            error = escaped(setting->where) + ": \"" + key + "\" has no value";
-            return false;
+            return Failure{FAILED, Message(setting->where, ": \"", key, "\" has no value")};
         }
     }
     struct Line {
@@ -187,59 +177,16 @@ bool complete_settings(const Settings& settings, const std::string& names, std::
                  {with_nosound(settings), settings.nosound.value.empty() ? &settings.game : &settings.nosound}};
     for (const Line& line : lines) {
         if (command_tail(line.text).size() > COMMAND_TAIL_LIMIT) {
-            error = escaped(line.from->where) + ": the command line \"" + escaped(line.text) + "\" passes DOS's " +
-                    std::to_string(COMMAND_TAIL_LIMIT) + " bytes after the program's name";
-            return false;
+            return Failure{FAILED, Message(line.from->where, ": the command line \"", line.text, "\" passes DOS's ",
+                                           COMMAND_TAIL_LIMIT, " bytes after the program's name")};
         }
     }
-    return true;
+    return {};
 }
 
 std::string with_nosound(const Settings& settings)
 {
     return settings.nosound.value.empty() ? settings.game.value : settings.game.value + " " + settings.nosound.value;
-}
-
-int open_regular_file(const std::string& path, std::string& error)
-{
-    // Opened without waiting, then looked at: a FIFO would block the open.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot read " + escaped(path) + ": " + std::strerror(errno);
-        return -1;
-    }
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        error = escaped(path) + " is not a regular file";
-        return -1;
-    }
-    return fd;
-}
-
-bool read_regular_file(const std::string& path, std::size_t limit, std::string& text, std::string& error)
-{
-    int fd = open_regular_file(path, error);
-    if (fd < 0) {
-        return false;
-    }
-    text.clear();
-    char block[4096];
-    ssize_t count;
-    while (text.size() <= limit && (count = read(fd, block, sizeof block)) != 0) {
-        if (count < 0 && errno != EINTR) {
-            error = "cannot read " + escaped(path) + ": " + std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        text.append(block, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
-    }
-    close(fd);
-    if (text.size() > limit) {
-        error = escaped(path) + " is larger than " + std::to_string(limit) + " bytes";
-        return false;
-    }
-    return true;
 }
 
 std::vector<std::string> command_words(const std::string& line)

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
+
 namespace play {
 
 constexpr const char* SETTINGS_FILE = "brumvel-play.conf";
@@ -56,29 +58,20 @@ struct Settings {
 
 // The settings file called name, whose text is text, read over settings:
 // what it sets replaces what an earlier file set. A section applies when
-// its directory is distribution. False, with the message in error, when
-// the text is not a whole valid file.
-bool read_settings(const std::string& text, const std::string& name, const std::string& distribution,
-                   Settings& settings, std::string& error);
+// its directory is distribution. A failure when the text is not a whole
+// valid file; settings then hold what came before the faulty line.
+Result<> read_settings(const std::string& text, const std::string& name, const std::string& distribution,
+                       Settings& settings);
 
 // Once every file is read: whether the settings are whole, naming the
 // files (names) for a command line that none gave. A DOS command line
 // must also fit DOS: what follows the program's name (for the game, with
 // the no-sound argument added) is at most COMMAND_TAIL_LIMIT bytes.
-bool complete_settings(const Settings& settings, const std::string& names, std::string& error);
+Result<> complete_settings(const Settings& settings, const Message& names);
 constexpr std::size_t COMMAND_TAIL_LIMIT = 126;  // as DOSBox hands it on; it cuts a longer one
 
 // The game's command line to play without sound.
 std::string with_nosound(const Settings& settings);
-
-// A regular file opened for reading; -1, with the message in error, for
-// one that cannot be opened or is not a regular file.
-int open_regular_file(const std::string& path, std::string& error);
-
-// A whole regular file of at most limit bytes. False, with the message in
-// error, for anything else: a FIFO, a device or a directory is never
-// opened for reading, so nothing can block or run on without end.
-bool read_regular_file(const std::string& path, std::size_t limit, std::string& text, std::string& error);
 
 // The words of a command line as Wine is given them: blanks separate them
 // except inside double quotes, which are dropped. Wine quotes each word

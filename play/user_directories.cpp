@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "message.h"
-#include "text.h"
 
 namespace play {
 
@@ -21,18 +19,16 @@ std::string base_directory(const char* variable, const char* below_home)
 
 } // namespace
 
-std::string brumvel_directory(const std::string& base, std::string& error)
+Result<std::string> brumvel_directory(const std::string& base)
 {
     if (base.empty()) {
-        error = "HOME is not set";
-        return "";
+        return Failure{FAILED, Message("HOME is not set")};
     }
     std::string directory = base + "/brumvel";
     std::error_code made;
     std::filesystem::create_directories(directory, made);
     if (made) {
-        error = "cannot make " + escaped(directory) + ": " + made.message();
-        return "";
+        return Failure{FAILED, Message("cannot make ", directory, ": ", made.message())};
     }
     return directory;
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "result.h"
+
 namespace play {
 
 std::string data_home();    // ~/.local/share
@@ -14,9 +16,8 @@ std::string state_home();   // ~/.local/state
 std::string cache_home();   // ~/.cache
 
 // The play command's own directory in a base directory, base/brumvel,
-// made with whatever is missing on the way, as the base directory rules ask.
-// Empty, with the message in error, when there is no base or it cannot be
-// made.
-std::string brumvel_directory(const std::string& base, std::string& error);
+// made with whatever is missing on the way, as the base directory rules ask;
+// a failure when there is no base or it cannot be made.
+Result<std::string> brumvel_directory(const std::string& base);
 
 } // namespace play

@@ -36,11 +36,18 @@ TEST(PlayDosboxKeys, ReadsTheKeysOfAWrittenConfiguration)
     EXPECT_TRUE(keys.knows("Cpu", "CycleUp"));
     EXPECT_FALSE(keys.knows("cpu", "cyclez"));
     EXPECT_FALSE(keys.knows("autoexec", "mount c"));
-    std::string error;
-    EXPECT_TRUE(known_to_dosbox({{"sdl", "output", "opengl", "a.conf:1"}}, keys, error));
-    EXPECT_FALSE(known_to_dosbox({{"sdl", "output", "opengl", "a.conf:1"}, {"cpu", "cyclez", "max", "b.conf:4"}},
-                                 keys, error));
-    EXPECT_EQ(error, "b.conf:4: DOSBox has no setting \"cyclez\" in section [cpu]");
+    EXPECT_TRUE(known_to_dosbox({{"sdl", "output", "opengl", "a.conf:1"}}, keys));
+    Result<> unknown =
+        known_to_dosbox({{"sdl", "output", "opengl", "a.conf:1"}, {"cpu", "cyclez", "max", "b.conf:4"}}, keys);
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.failure().message.text(), "b.conf:4: DOSBox has no setting \"cyclez\" in section [cpu]");
+}
+
+DosboxKeys learnt(const std::string& dosbox)
+{
+    Result<DosboxKeys> keys = learn_dosbox_keys(dosbox);
+    EXPECT_TRUE(keys) << keys.failure().message.text();
+    return keys ? *keys : DosboxKeys{};
 }
 
 // A stand-in for DOSBox that writes out a configuration as DOSBox does,
@@ -74,29 +81,26 @@ protected:
 
 TEST_F(PlayDosboxKeysLearnt, AskedOnceAndAgainWhenTheExecutableChanges)
 {
-    DosboxKeys keys;
-    std::string error;
-    ASSERT_TRUE(learn_dosbox_keys(path("dosbox"), keys, error)) << error;
+    DosboxKeys keys = learnt(path("dosbox"));
     EXPECT_EQ(read_host_file(path("runs")), "-printconf\n");
     EXPECT_EQ(keys.configuration_name, "dosbox-9.9.conf");
     EXPECT_EQ(keys.keys, (std::vector<std::string>{"cpu.cycles", "sdl.fullscreen"}));
     EXPECT_TRUE(fs::is_empty(path("home"))) << "DOSBox wrote into HOME";
 
-    DosboxKeys cached;
-    ASSERT_TRUE(learn_dosbox_keys(path("dosbox"), cached, error)) << error;
+    DosboxKeys cached = learnt(path("dosbox"));
     EXPECT_EQ(runs(), 1);
     EXPECT_EQ(cached.configuration_name, keys.configuration_name);
     EXPECT_EQ(cached.keys, keys.keys);
 
     write_program("[sdl]\nfullscreen=false\n[cpu]\ncycles=auto\ncore=auto\n");  // a new DOSBox
-    ASSERT_TRUE(learn_dosbox_keys(path("dosbox"), cached, error)) << error;
+    cached = learnt(path("dosbox"));
     EXPECT_EQ(runs(), 2);
     EXPECT_TRUE(cached.knows("cpu", "core"));
 
     // Without a cache it is asked every time.
     cache.set(path("runs/not a directory"));
     for (int run = 3; run <= 4; ++run) {
-        ASSERT_TRUE(learn_dosbox_keys(path("dosbox"), cached, error)) << error;
+        learnt(path("dosbox"));
         EXPECT_EQ(runs(), run);
     }
     EXPECT_TRUE(fs::is_empty(path("home")));
@@ -105,23 +109,9 @@ TEST_F(PlayDosboxKeysLearnt, AskedOnceAndAgainWhenTheExecutableChanges)
 TEST_F(PlayDosboxKeysLearnt, ADosboxThatWritesNoConfigurationIsAFailure)
 {
     write_host_file(path("dosbox"), "#!/bin/sh\necho $0: not really DOSBox >&2\nexit 0\n");
-    DosboxKeys keys;
-    std::string error;
-    EXPECT_FALSE(learn_dosbox_keys(path("dosbox"), keys, error));
-    EXPECT_EQ(error, "cannot learn DOSBox's settings: " + path("dosbox") + " -printconf wrote no configuration");
-}
-
-TEST_F(PlayDosboxKeysLearnt, TheUsersConfigurationIsTheOneDosboxWouldRead)
-{
-    DosboxKeys keys{"dosbox-9.9.conf", {}};
-    EXPECT_EQ(user_dosbox_configuration(keys), "");
-    fs::create_directories(path("home/.dosbox"));
-    write_host_file(path("home/.dosbox/dosbox-9.8.conf"), "[cpu]\n");
-    EXPECT_EQ(user_dosbox_configuration(keys), "");
-    write_host_file(path("home/.dosbox/dosbox-9.9.conf"), "[cpu]\n");
-    EXPECT_EQ(user_dosbox_configuration(keys), path("home/.dosbox/dosbox-9.9.conf"));
-    home.set(nullptr);
-    EXPECT_EQ(user_dosbox_configuration(keys), "");
+    Result<DosboxKeys> keys = learn_dosbox_keys(path("dosbox"));
+    ASSERT_FALSE(keys);
+    EXPECT_EQ(keys.failure().message.text(), "cannot learn DOSBox's settings: " + path("dosbox") + " -printconf wrote no configuration");
 }
 
 // The real DOSBox, where it is installed, says what it knows without
@@ -132,9 +122,7 @@ TEST_F(PlayDosboxKeysLearnt, TheRealDosbox)
     if (dosbox.empty()) {
         GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
     }
-    DosboxKeys keys;
-    std::string error;
-    ASSERT_TRUE(learn_dosbox_keys(dosbox, keys, error)) << error;
+    DosboxKeys keys = learnt(dosbox);
     EXPECT_TRUE(keys.configuration_name.starts_with("dosbox-")) << keys.configuration_name;
     EXPECT_TRUE(keys.knows("cpu", "cycles"));
     EXPECT_TRUE(keys.knows("sdl", "fullscreen"));

@@ -14,15 +14,19 @@ namespace {
 using namespace play;
 using namespace std::string_literals;
 
-// The distribution's file alone, as it stands.
+// The distribution's file alone, as it stands, and what is wrong with it.
 Settings read_one(const std::string& text, std::string& error)
 {
     Settings settings;
-    if (read_settings(text, "x.conf", "/", settings, error)) {
-        complete_settings(settings, "x.conf", error);
+    Result<> read = read_settings(text, "x.conf", "/", settings);
+    if (read) {
+        read = complete_settings(settings, Message("x.conf"));
     }
+    error = read ? "" : read.failure().message.text();
     return settings;
 }
+
+std::string error_of(const Result<>& result) { return result ? "" : result.failure().message.text(); }
 
 TEST(PlaySettings, ReadsGoodFiles)
 {
@@ -150,10 +154,9 @@ TEST_F(PlaySettingsFiles, LaterFilesAndMatchingSectionsWin)
                                   "dosbox.cpu.cycles = fixed 9000\n"
                                   "emulator = dosbox\n";
     Settings settings;
-    std::string error;
-    ASSERT_TRUE(read_settings(distribution_file, "cd/brumvel-play.conf", path("cd"), settings, error)) << error;
-    ASSERT_TRUE(read_settings(user_file, "user.conf", path("cd"), settings, error)) << error;
-    ASSERT_TRUE(complete_settings(settings, "both", error)) << error;
+    ASSERT_EQ(error_of(read_settings(distribution_file, "cd/brumvel-play.conf", path("cd"), settings)), "");
+    ASSERT_EQ(error_of(read_settings(user_file, "user.conf", path("cd"), settings)), "");
+    ASSERT_EQ(error_of(complete_settings(settings, Message("both"))), "");
     EXPECT_EQ(settings.install.value, "INSTALL.COM");
     EXPECT_EQ(settings.install.where, "cd/brumvel-play.conf:1");
     EXPECT_EQ(settings.game.value, "PLAY.BAT");
@@ -169,8 +172,8 @@ TEST_F(PlaySettingsFiles, LaterFilesAndMatchingSectionsWin)
 
     // Played from elsewhere, only the lines before any section apply.
     Settings elsewhere;
-    ASSERT_TRUE(read_settings(distribution_file, "x.conf", path("nowhere"), elsewhere, error)) << error;
-    ASSERT_TRUE(read_settings(user_file, "user.conf", path("nowhere"), elsewhere, error)) << error;
+    ASSERT_EQ(error_of(read_settings(distribution_file, "x.conf", path("nowhere"), elsewhere)), "");
+    ASSERT_EQ(error_of(read_settings(user_file, "user.conf", path("nowhere"), elsewhere)), "");
     EXPECT_EQ(elsewhere.game.value, "GAME.COM");
     EXPECT_EQ(elsewhere.dosbox[0].value, "max");
 }
@@ -212,32 +215,6 @@ TEST(PlaySettings, CommandWordsForWine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(command_words(c.line), c.words);
-    }
-}
-
-class PlayRegularFile : public InTempDirectory {};
-
-TEST_F(PlayRegularFile, ReadsOnlyWholeRegularFilesWithoutWaiting)
-{
-    write_host_file(path("small"), "12345");
-    write_host_file(path("large"), std::string(6, 'x'));
-    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);  // no writer: an open that waited would never return
-    struct Case {
-        std::string name;
-        bool read;
-        std::string text_or_error;
-    } cases[] = {
-        {"small", true, "12345"},
-        {"large", false, path("large") + " is larger than 5 bytes"},
-        {"fifo", false, path("fifo") + " is not a regular file"},
-        {"", false, path("") + " is not a regular file"},
-        {"none", false, "cannot read " + path("none") + ": No such file or directory"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string text, error;
-        EXPECT_EQ(read_regular_file(path(c.name), 5, text, error), c.read);
-        EXPECT_EQ(c.read ? text : error, c.text_or_error);
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include <csignal>
 
+#include "ending_signals.h"
+
 // Takes the signals; called by power-on, and again changes nothing.
 void host_signals_take();
 
@@ -23,24 +25,4 @@ void host_signals_at_death(void (*action)());
 // Whether a signal is one of those taken.
 bool host_signal_taken(int signal);
 
-// Holds signals back for as long as it lives: one signal, or every one.
-class SignalsHeld {
-public:
-    explicit SignalsHeld(int only = 0)
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        if (only != 0) {
-            sigaddset(&held, only);
-        } else {
-            sigfillset(&held);
-        }
-        sigprocmask(SIG_BLOCK, &held, &saved_);
-    }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t saved_;
-};
+using handover::SignalsHeld;

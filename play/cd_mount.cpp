@@ -1,12 +1,10 @@
-#include "cd_drive.h"
+#include "cd_mount.h"
 
 #include <cstring>
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include "settings.h"
-#include "message.h"
-#include "text.h"
+#include "regular_file.h"
 
 namespace play {
 
@@ -28,17 +26,19 @@ bool lies_on_cd(const std::string& directory)
     return statfs(directory.c_str(), &status) == 0 && is_cd_file_system(static_cast<long long>(status.f_type));
 }
 
-std::string not_an_iso_image(const std::string& path)
+Result<> check_iso_image(const std::string& path)
 {
-    std::string error;
-    int fd = open_regular_file(path, error);
-    if (fd < 0) {
-        return error;
+    Result<int> fd = open_regular_file(path);
+    if (!fd) {
+        return fd.failure();
     }
     char identifier[6] = {};
-    bool read_whole = pread(fd, identifier, 6, VOLUME_DESCRIPTORS) == 6;
-    close(fd);
-    return read_whole && std::memcmp(identifier + 1, "CD001", 5) == 0 ? "" : escaped(path) + " is not an ISO 9660 image";
+    bool read_whole = pread(*fd, identifier, 6, VOLUME_DESCRIPTORS) == 6;
+    close(*fd);
+    if (!read_whole || std::memcmp(identifier + 1, "CD001", 5) != 0) {
+        return Failure{FAILED, Message(path, " is not an ISO 9660 image")};
+    }
+    return {};
 }
 
 } // namespace play

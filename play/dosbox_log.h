@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
+
 namespace play {
 
 // $XDG_STATE_HOME/brumvel/dosbox.log (~/.local/state/brumvel/ by
@@ -20,9 +22,9 @@ public:
     DosboxLog(const DosboxLog&) = delete;
     DosboxLog& operator=(const DosboxLog&) = delete;
 
-    // Opened for a run, made on the first. False, with the message in
-    // error, when there is no state directory or the log cannot be made.
-    bool open(std::string& error);
+    // Opened for a run, made on the first; a failure when there is no
+    // state directory or the log cannot be made.
+    Result<> open();
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }
 
@@ -31,29 +33,14 @@ public:
     long long end() const;
     std::string since(long long offset) const;
 
-    // The last lines of the log, each as a message shows it.
-    std::vector<std::string> last_lines(std::size_t count) const;
+    // The end of the log, which says what DOSBox did, after a failure: its
+    // last lines, each on a line of its own below one that says where
+    // they are from.
+    Message last_lines() const;
 
 private:
     int fd_ = -1;
     std::string path_;
-};
-
-// While it lives, the programs started get fd as their standard output and
-// standard error; ours are kept aside and given back when it ends.
-class ChildOutput {
-public:
-    explicit ChildOutput(int fd);
-    ~ChildOutput();
-    ChildOutput(const ChildOutput&) = delete;
-    ChildOutput& operator=(const ChildOutput&) = delete;
-
-    // /dev/null, opened once.
-    static int discarded();
-
-private:
-    int saved_output_ = -1;
-    int saved_error_ = -1;
 };
 
 } // namespace play

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "result.h"
+
 namespace play {
 
 // Whether a file system of that type (statfs's f_type) is a CD's: ISO
@@ -17,8 +19,8 @@ bool is_cd_file_system(long long type);
 // Whether the directory lies on a CD's file system.
 bool lies_on_cd(const std::string& directory);
 
-// Why the file is no ISO 9660 image that DOSBox can mount (its volume
-// descriptors start at 32 KiB with "CD001"); empty when it is one.
-std::string not_an_iso_image(const std::string& path);
+// Whether the file is an ISO 9660 image that DOSBox can mount: its volume
+// descriptors start at 32 KiB with "CD001".
+Result<> check_iso_image(const std::string& path);
 
 } // namespace play

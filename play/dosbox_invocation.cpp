@@ -1,0 +1,128 @@
+#include "dosbox_invocation.h"
+
+#include <algorithm>
+
+#include "errorlevel.h"
+
+namespace play {
+
+namespace {
+
+constexpr const char* CONFIGURATION = "dosbox.conf";
+constexpr const char* IMAGE = "cd.iso";
+constexpr const char* USER_DIRECTORY = "user";
+// On our drive.
+constexpr const char* BATCH = "RUN.BAT";
+constexpr const char* ERRORLEVEL_PROGRAM = "ERRORLVL.COM";
+
+std::string letter_name(char letter) { return std::string(1, static_cast<char>(letter - 'A' + 'a')); }
+
+std::string mount_line(const Mount& mount)
+{
+    std::string drive(1, mount.letter);
+    switch (mount.kind) {
+    case Mount::Kind::cdrom: return "mount " + drive + " " + letter_name(mount.letter) + " -t cdrom";
+    case Mount::Kind::image: return "imgmount " + drive + " " + IMAGE + " -t iso";
+    case Mount::Kind::directory: break;
+    }
+    return "mount " + drive + " " + letter_name(mount.letter);
+}
+
+// "\GAMES\BRUMVEL", or "\" for the root.
+std::string dos_directory(const DosPlace& place) { return handover::dos_path(place.letter, place.below).substr(2); }
+
+std::string directory_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
+std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+} // namespace
+
+char own_letter(const std::vector<Mount>& mounts)
+{
+    for (char letter = 'Y'; letter >= 'A'; --letter) {
+        if (std::none_of(mounts.begin(), mounts.end(), [&](const Mount& mount) { return mount.letter == letter; })) {
+            return letter;
+        }
+    }
+    return 0;
+}
+
+std::string dosbox_configuration(const DosboxPlan& plan)
+{
+    std::string text = "# DOSBox's configuration for one run of brumvel-play, removed after it:\n"
+                       "# the game's settings, then the command's own.\n";
+    std::vector<std::string> sections;
+    for (const DosboxSetting& setting : plan.settings) {
+        if (std::find(sections.begin(), sections.end(), setting.section) == sections.end()) {
+            sections.push_back(setting.section);
+        }
+    }
+    for (const std::string& section : sections) {
+        text += "[" + section + "]\n";
+        for (const DosboxSetting& setting : plan.settings) {
+            if (setting.section == section) {
+                text += setting.key + "=" + setting.value + "\n";
+            }
+        }
+    }
+    if (!plan.sound) {
+        text += "[mixer]\nnosound=true\n";
+    }
+    return text;
+}
+
+std::string start_up_batch(const DosboxPlan& plan, char own)
+{
+    std::string drive = std::string(1, own) + ":\\";
+    std::string text = "@echo off\r\n";
+    for (const Mount& mount : plan.mounts) {
+        text += mount_line(mount) + " > NUL\r\n";
+    }
+    text += std::string(1, plan.current.letter) + ":\r\n";
+    if (!plan.current.below.empty()) {
+        text += "cd " + dos_directory(plan.current) + "\r\n";
+    }
+    // A batch file run without call would never come back.
+    text += drive + ERRORLEVEL_PROGRAM + "\r\n"
+            "call " + plan.command + "\r\n" +
+            drive + ERRORLEVEL_PROGRAM + " " + drive + ERRORLEVEL_FILE + "\r\n"
+            "exit\r\n";
+    return text;
+}
+
+std::vector<std::string> dosbox_arguments(const DosboxPlan& plan, char own)
+{
+    std::vector<std::string> arguments;
+    if (!plan.user_configuration.empty()) {
+        arguments = {"-conf", std::string(USER_DIRECTORY) + "/" + name_of(plan.user_configuration)};
+    }
+    // Should the batch file not start, DOSBox ends rather than wait at its prompt.
+    std::string drive(1, own);
+    arguments.insert(arguments.end(), {"-conf", CONFIGURATION, "-noautoexec", "-c",
+                                       "@mount " + drive + " " + OWN_DRIVE + " > NUL", "-c",
+                                       "@" + drive + ":\\" + BATCH, "-c", "exit"});
+    return arguments;
+}
+
+Result<DosboxInvocation> dosbox_invocation(const DosboxPlan& plan)
+{
+    char own = own_letter(plan.mounts);
+    if (own == 0) {
+        return Failure{FAILED, Message("DOSBox has no drive letter left for brumvel-play's own drive: the run takes "
+                                       "all of A: to Y:")};
+    }
+    DosboxInvocation invocation;
+    for (const Mount& mount : plan.mounts) {
+        invocation.links.push_back({mount.kind == Mount::Kind::image ? IMAGE : letter_name(mount.letter), mount.root});
+    }
+    if (!plan.user_configuration.empty()) {
+        invocation.links.push_back({USER_DIRECTORY, directory_of(plan.user_configuration)});
+    }
+    std::string drive = std::string(OWN_DRIVE) + "/";
+    invocation.files = {{CONFIGURATION, dosbox_configuration(plan)},
+                        {drive + BATCH, start_up_batch(plan, own)},
+                        {drive + ERRORLEVEL_PROGRAM, std::string(errorlevel_program())}};
+    invocation.arguments = dosbox_arguments(plan, own);
+    return invocation;
+}
+
+} // namespace play

@@ -1,0 +1,74 @@
+#include "dosbox_log.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "descriptors.h"
+#include "message.h"
+#include "text.h"
+#include "user_directories.h"
+
+namespace play {
+
+namespace {
+
+constexpr std::size_t LINES_SHOWN = 6;
+constexpr long long TAIL_BYTES = 16 * 1024;  // more than the lines shown
+
+} // namespace
+
+DosboxLog::~DosboxLog()
+{
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+}
+
+Result<> DosboxLog::open()
+{
+    if (fd_ >= 0) {
+        return {};
+    }
+    Result<std::string> directory = brumvel_directory(state_home());
+    if (!directory) {
+        return Failure{FAILED, Message("no place for DOSBox's log: ", directory.failure().message)};
+    }
+    path_ = *directory + "/dosbox.log";
+    fd_ = handover::above_standard_streams(
+        ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_NOCTTY | O_CLOEXEC, 0666));
+    if (fd_ < 0) {
+        return Failure{FAILED, Message("cannot write DOSBox's log ", path_, ": ", cause(errno))};
+    }
+    return {};
+}
+
+long long DosboxLog::end() const { return fd_ < 0 ? 0 : lseek(fd_, 0, SEEK_END); }
+
+std::string DosboxLog::since(long long offset) const
+{
+    std::string text;
+    char block[4096];
+    ssize_t count;
+    while (fd_ >= 0 && (count = pread(fd_, block, sizeof block, offset)) > 0) {
+        text.append(block, static_cast<std::size_t>(count));
+        offset += count;
+    }
+    return text;
+}
+
+Message DosboxLog::last_lines() const
+{
+    std::string tail = since(std::max(0LL, end() - TAIL_BYTES));
+    std::vector<std::string> lines = lines_of(tail);
+    std::erase_if(lines, [](const std::string& line) { return trimmed(line).empty(); });
+    lines.erase(lines.begin(), lines.end() - static_cast<long>(std::min(LINES_SHOWN, lines.size())));
+    Message shown("\nDOSBox's last lines, from ", path_, ":");
+    for (const std::string& line : lines) {
+        shown += Message("\n  ", trimmed(line));
+    }
+    return shown;
+}
+
+} // namespace play

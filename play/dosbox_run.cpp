@@ -1,0 +1,115 @@
+#include "dosbox_run.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "child_output.h"
+#include "dosbox_invocation.h"
+#include "errorlevel.h"
+#include "private_directory.h"
+#include "regular_file.h"
+#include "text.h"
+
+namespace play {
+
+namespace {
+
+// Every byte written, or the failing call's own cause.
+Result<> write_new_file(const std::string& path, std::string_view bytes)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool written = fd >= 0;
+    while (written && !bytes.empty()) {
+        ssize_t count = write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno != EINTR) {
+            written = false;
+        } else if (count > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(count));
+        }
+    }
+    int error = errno;
+    if (fd >= 0 && close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        return Failure{FAILED, Message("cannot write ", path, ": ", cause(error))};
+    }
+    return {};
+}
+
+// The private directory filled as the invocation says.
+Result<> fill(const std::string& here, const DosboxInvocation& invocation)
+{
+    for (const DosboxInvocation::Link& link : invocation.links) {
+        if (symlink(link.target.c_str(), (here + "/" + link.name).c_str()) != 0) {
+            return Failure{FAILED, Message("cannot make a link in ", here, ": ", cause(errno))};
+        }
+    }
+    std::string drive = here + "/" + OWN_DRIVE;
+    if (mkdir(drive.c_str(), 0700) != 0) {
+        return Failure{FAILED, Message("cannot make ", drive, ": ", cause(errno))};
+    }
+    for (const DosboxInvocation::File& file : invocation.files) {
+        if (Result<> written = write_new_file(here + "/" + file.name, file.bytes); !written) {
+            return written;
+        }
+    }
+    return {};
+}
+
+// What the errorlevel program wrote after the command, and DOSBox's own
+// failure from its output.
+void learn_end(const std::string& here, const std::string& output, DosboxEnd& end)
+{
+    Result<std::string> bytes = read_regular_file(here + "/" + OWN_DRIVE + "/" + ERRORLEVEL_FILE, 2);
+    bool recorded = bytes && bytes->size() == 2;
+    if (recorded && static_cast<unsigned char>((*bytes)[1]) == RETURN_MODE_EXITED) {
+        end.command = DosboxEnd::Command::ended;
+        end.errorlevel = static_cast<unsigned char>((*bytes)[0]);
+    } else if (recorded && static_cast<unsigned char>((*bytes)[1]) == RETURN_MODE_RESIDENT) {
+        end.command = DosboxEnd::Command::not_run;
+    }
+    constexpr std::string_view FAILURE = "Exit to error:";
+    for (const std::string& line : lines_of(output)) {
+        if (line.starts_with(FAILURE)) {
+            end.exit_error = trimmed(std::string_view(line).substr(FAILURE.size()));
+        }
+    }
+}
+
+} // namespace
+
+Result<DosboxEnd> run_dosbox(const std::string& program, const DosboxPlan& plan, const DosboxLog* log)
+{
+    Result<DosboxInvocation> invocation = dosbox_invocation(plan);
+    if (!invocation) {
+        return invocation.failure();
+    }
+    Result<PrivateDirectory> directory = make_private_directory();
+    if (!directory) {
+        return directory.failure();
+    }
+    const std::string& here = directory->path();
+    if (Result<> filled = fill(here, *invocation); !filled) {
+        return filled.failure();
+    }
+    std::vector<std::string> argv = invocation->arguments;
+    argv.insert(argv.begin(), program);
+    long long start = log != nullptr ? log->end() : 0;
+    DosboxEnd end;
+    {
+        std::optional<ChildOutput> output;
+        if (log != nullptr) {
+            output.emplace(log->fd());
+        }
+        end.outcome = run_program(argv, here);
+    }
+    learn_end(here, log != nullptr ? log->since(start) : "", end);
+    return end;
+}
+
+} // namespace play

@@ -1,0 +1,35 @@
+// What the play command knows of the host for one step: read once, just
+// before the step is planned (plan.h), so that everything the plan decides
+// agrees with itself. A DOS program may change the drive table, so every
+// step reads it again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dos_state.h"
+#include "drive_table.h"
+
+namespace play {
+
+struct Host {
+    handover::DriveTable table;
+    bool distribution_on_cd = false;     // the distribution directory lies on a CD's file system
+    std::string user_dosbox_configuration;  // the user's own DOSBox file; empty: none
+    // DOSBox knows a name by itself only when no other name beside it
+    // differs from it only in case: the names that have such a twin, along
+    // the places that the plan may choose, each as the place it leads to.
+    std::vector<handover::DosPlace> case_twinned;
+};
+
+// The drives DOSBox is given: the table's, but Z:, which DOSBox keeps for
+// a drive of its own.
+std::vector<handover::Drive> dosbox_drives(const handover::DriveTable& table);
+
+// The host as a step sees it: the prefix's table, the CD, the user's DOSBox
+// file (named by DOSBox's own configuration name), and the names' case
+// along the distribution directory's place and the place handed over.
+Host read_host(const std::string& prefix, const std::string& distribution, const std::string& dosbox_configuration,
+               const handover::DosState& handed_over);
+
+} // namespace play

@@ -1,0 +1,90 @@
+#include "run.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "dosbox_run.h"
+
+namespace play {
+
+namespace {
+
+Result<ProgramEnd> in_wine(const WinePlan& plan)
+{
+    Outcome outcome = run_program(plan.arguments, plan.directory, plan.environment);
+    if (std::optional<Failure> failure = failure_of(outcome, plan.arguments.front())) {
+        return *failure;
+    }
+    return ProgramEnd{outcome.status, std::nullopt};
+}
+
+Result<ProgramEnd> in_dosbox(const DosboxPlan& plan, const std::string& emulator, const DosboxLog* log)
+{
+    Result<DosboxEnd> end = run_dosbox(emulator, plan, log);
+    if (!end) {
+        return end.failure();
+    }
+    auto with_log = [&](const Message& message) { return log == nullptr ? message : Message(message, log->last_lines()); };
+    if (std::optional<Failure> failure = failure_of(end->outcome, emulator)) {
+        if (!failure->message.empty()) {
+            failure->message = with_log(failure->message);
+        }
+        return *failure;
+    }
+    if (end->outcome.status != 0 || !end->exit_error.empty()) {
+        int status = end->outcome.status != 0 ? end->outcome.status : FAILED;
+        return Failure{status, with_log(end->exit_error.empty() ? Message("DOSBox ended with status ", status)
+                                                                : Message("DOSBox failed: ", end->exit_error))};
+    }
+    switch (end->command) {
+    case DosboxEnd::Command::ended:
+        if (end->errorlevel != 0) {
+            return ProgramEnd{end->errorlevel, with_log(Message(plan.role, " ended with errorlevel ", end->errorlevel))};
+        }
+        return ProgramEnd{0, std::nullopt};
+    case DosboxEnd::Command::not_run: {
+        std::vector<std::string> words = command_words(plan.command);
+        return ProgramEnd{NOT_FOUND,
+                          with_log(Message(plan.role, "'s command line ran no program: DOS found none named \"",
+                                           words.empty() ? "" : words[0], "\" in ",
+                                           handover::dos_path(plan.current.letter, plan.current.below)))};
+    }
+    case DosboxEnd::Command::unfinished:
+        break;
+    }
+    return ProgramEnd{0, Message("DOSBox was closed before ", plan.role, " ended")};
+}
+
+} // namespace
+
+Result<ProgramEnd> run_plan(const Plan& plan, const std::string& emulator, const DosboxLog* log)
+{
+    if (const WinePlan* wine = std::get_if<WinePlan>(&plan)) {
+        return in_wine(*wine);
+    }
+    return in_dosbox(std::get<DosboxPlan>(plan), emulator, log);
+}
+
+std::optional<Failure> failure_of(const Outcome& outcome, const std::string& program)
+{
+    if (int signal = pending_signal(); signal != 0) {
+        return ended_by(signal);
+    }
+    if (!outcome.started) {
+        return Failure{outcome.error == ENOENT ? NOT_FOUND : CANNOT_EXECUTE,
+                       Message("cannot run ", program, ": ", cause(outcome.error))};
+    }
+    // A key's signal that ended the child ends us the same way, as it ends
+    // a shell script.
+    if (outcome.signal == SIGINT || outcome.signal == SIGQUIT) {
+        return ended_by(outcome.signal);
+    }
+    if (outcome.signal != 0) {
+        return Failure{BY_SIGNAL + outcome.signal, Message(program, " was ended by signal ", outcome.signal, " (",
+                                                           strsignal(outcome.signal), ")")};
+    }
+    return std::nullopt;
+}
+
+} // namespace play

@@ -1,0 +1,118 @@
+#include "session.h"
+
+#include <cstdlib>
+
+#include "cd_mount.h"
+#include "drive_table.h"
+#include "process.h"
+
+namespace play {
+
+namespace {
+
+Result<std::string> find_launcher()
+{
+    if (const char* setting = std::getenv("BRUMVEL_LAUNCHER"); setting != nullptr && *setting != '\0') {
+        if (std::string launcher = find_program(setting); !launcher.empty()) {
+            return launcher;
+        }
+        return Failure{NOT_FOUND, Message("cannot find the launcher ", setting, " (named by BRUMVEL_LAUNCHER) on PATH")};
+    }
+    std::string beside = own_directory() + "/brumvel";
+    std::string launcher = is_executable_file(beside) ? beside : find_program("brumvel");
+    if (launcher.empty()) {
+        return Failure{NOT_FOUND, Message("cannot find the launcher brumvel beside brumvel-play or on PATH "
+                                          "(BRUMVEL_LAUNCHER names it)")};
+    }
+    return launcher;
+}
+
+Result<std::string> find_emulator(const Settings& settings)
+{
+    bool wine = settings.emulator == Settings::Emulator::wine;
+    std::string emulator = find_program(wine ? "wine" : "dosbox");
+    if (emulator.empty()) {
+        return Failure{NOT_FOUND, wine ? Message("wine is not on PATH: install the Debian package wine")
+                                       : Message("dosbox is not on PATH: install the Debian package dosbox")};
+    }
+    return emulator;
+}
+
+// What the menu must not be shown without, for DOSBox: drive C, every
+// DOSBox setting known to DOSBox, the CD image.
+Result<> check_for_dosbox(Session& session)
+{
+    const std::string& prefix = session.prefix.path;
+    if (!prefix.empty() && handover::read_drive_table(prefix).drive('C') == nullptr) {
+        return Failure{FAILED, Message("the drive table ", prefix,
+                                       " has no drive C:, where installers install and leave their record: make ",
+                                       handover::drive_table_entry(prefix, 'C'), " a directory or a link to one")};
+    }
+    Result<DosboxKeys> keys = learn_dosbox_keys(session.emulator);
+    if (!keys) {
+        return keys.failure();
+    }
+    session.dosbox_keys = *keys;
+    if (Result<> known = known_to_dosbox(session.game.settings.dosbox, session.dosbox_keys); !known) {
+        return known;
+    }
+    if (session.game.settings.cdrom == Settings::Cdrom::image) {
+        if (Result<> image = check_iso_image(cd_image(session.game)); !image) {
+            return Failure{FAILED, Message(session.game.settings.image.where, ": ", image.failure().message)};
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+const DosboxLog* Session::dosbox_log()
+{
+    if (!log_ && !without_log_) {
+        log_ = std::make_unique<DosboxLog>();
+        if (Result<> opened = log_->open(); !opened) {
+            tell(Message(opened.failure().message, ": DOSBox's messages go to the terminal"));
+            log_.reset();
+            without_log_ = true;
+        }
+    }
+    return log_.get();
+}
+
+Result<Session> start_session(const std::string& given)
+{
+    Result<Game> game = read_game(given);
+    if (!game) {
+        return game.failure();
+    }
+    Session session(*game);
+    Result<std::string> launcher = find_launcher();
+    if (!launcher) {
+        return launcher.failure();
+    }
+    session.launcher = *launcher;
+    Result<std::string> emulator = find_emulator(session.game.settings);
+    if (!emulator) {
+        return emulator.failure();
+    }
+    session.emulator = *emulator;
+    Result<PlayPrefix> prefix = choose_prefix(handover::current_directory());
+    if (!prefix) {
+        return prefix.failure();
+    }
+    session.prefix = *prefix;
+    if (session.prefix.made) {
+        tell(Message("made a drive table for the games you install, with drive C: in ", session.prefix.path,
+                     "/drive_c"));
+    }
+    if (session.game.settings.emulator == Settings::Emulator::wine) {
+        if (session.prefix.path.empty()) {
+            return Failure{FAILED, Message("there is no drive table for Wine: set WINEPREFIX or HOME")};
+        }
+    } else if (Result<> checked = check_for_dosbox(session); !checked) {
+        return checked.failure();
+    }
+    return session;
+}
+
+} // namespace play

@@ -1,0 +1,41 @@
+// One play command from its start to its end: the game, the programs it
+// runs, the prefix it plays on, what DOSBox knows, and DOSBox's log once a
+// run has opened it. Everything the menu must not be shown without is
+// found and checked when it starts.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "dosbox_keys.h"
+#include "dosbox_log.h"
+#include "game.h"
+#include "prefix.h"
+#include "result.h"
+
+namespace play {
+
+struct Session {
+    explicit Session(Game played) : game(std::move(played)) {}
+
+    Game game;
+    std::string launcher;  // the launcher's executable
+    std::string emulator;  // DOSBox's or Wine's executable, as the settings say
+    PlayPrefix prefix;
+    DosboxKeys dosbox_keys;
+
+    // DOSBox's log, opened for the first run; null when it cannot be, and
+    // the user was told once that DOSBox's messages go to the terminal.
+    const DosboxLog* dosbox_log();
+
+private:
+    std::unique_ptr<DosboxLog> log_;
+    bool without_log_ = false;
+};
+
+// The session of the game in the directory given on the command line (the
+// current one when none was).
+Result<Session> start_session(const std::string& given);
+
+} // namespace play

@@ -1,0 +1,70 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dosbox_invocation.h"
+
+namespace {
+
+using namespace play;
+
+// What DOSBox is given: relative names only, whatever the host paths are,
+// the game's settings before our own, and a start-up batch that runs the
+// command line between the halves of the errorlevel program.
+TEST(PlayDosboxInvocation, TheRunsFilesAndArguments)
+{
+    DosboxPlan run{"the game",
+                   {{'C', "/host/c drive"}, {'D', "/media/cd", Mount::Kind::cdrom}, {'E', "/dist"},
+                    {'F', "/images/game disc.iso", Mount::Kind::image}},
+                   {'E', {"GAMES", "BRUMVEL"}},
+                   "GAME.COM nosound",
+                   false,
+                   "/home/user name/.dosbox/dosbox-0.74-3.conf",
+                   {{"cpu", "cycles", "fixed 2000", "a:1"}, {"dosbox", "memsize", "8", "a:2"},
+                    {"cpu", "core", "normal", "b:1"}}};
+    EXPECT_EQ(own_letter(run.mounts), 'Y');
+    EXPECT_EQ(dosbox_configuration(run), "# DOSBox's configuration for one run of brumvel-play, removed after it:\n"
+                                         "# the game's settings, then the command's own.\n"
+                                         "[cpu]\ncycles=fixed 2000\ncore=normal\n"
+                                         "[dosbox]\nmemsize=8\n"
+                                         "[mixer]\nnosound=true\n");
+    EXPECT_EQ(start_up_batch(run, 'Y'), "@echo off\r\n"
+                                        "mount C c > NUL\r\n"
+                                        "mount D d -t cdrom > NUL\r\n"
+                                        "mount E e > NUL\r\n"
+                                        "imgmount F cd.iso -t iso > NUL\r\n"
+                                        "E:\r\n"
+                                        "cd \\GAMES\\BRUMVEL\r\n"
+                                        "Y:\\ERRORLVL.COM\r\n"
+                                        "call GAME.COM nosound\r\n"
+                                        "Y:\\ERRORLVL.COM Y:\\ERRORLVL.TXT\r\n"
+                                        "exit\r\n");
+    EXPECT_EQ(dosbox_arguments(run, 'Y'),
+              (std::vector<std::string>{"-conf", "user/dosbox-0.74-3.conf", "-conf", "dosbox.conf", "-noautoexec",
+                                        "-c", "@mount Y run > NUL", "-c", "@Y:\\RUN.BAT", "-c", "exit"}));
+
+    run.sound = true;
+    run.settings.clear();
+    run.user_configuration.clear();
+    run.current = {'C', {}};
+    EXPECT_EQ(dosbox_configuration(run).find('['), std::string::npos);
+    EXPECT_NE(start_up_batch(run, 'Y').find("\r\nC:\r\nY:\\ERRORLVL.COM\r\n"), std::string::npos);
+    EXPECT_EQ(dosbox_arguments(run, 'X')[1], "dosbox.conf");
+}
+
+// Our own drive takes the last letter that the run leaves, and there is
+// none once every letter from A: to Y: is a mount.
+TEST(PlayDosboxInvocation, OwnDriveLetter)
+{
+    std::vector<Mount> mounts;
+    EXPECT_EQ(own_letter(mounts), 'Y');
+    for (char letter = 'A'; letter <= 'Y'; ++letter) {
+        mounts.push_back({letter, "/"});
+    }
+    EXPECT_EQ(own_letter(mounts), 0);
+    mounts.erase(mounts.begin() + 3);
+    EXPECT_EQ(own_letter(mounts), 'D');
+}
+
+} // namespace

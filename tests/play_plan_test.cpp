@@ -1,0 +1,218 @@
+// The plan as a table of cases: a drive table, what else is known of the
+// host and the game, and the user's choice, against what DOSBox or Wine
+// would be given, written as one line a case.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plan.h"
+
+namespace {
+
+using namespace play;
+
+// The plan in a line: DOSBox's mounts ("C=/p/c", "D=cdrom:/cd"), where the
+// program runs, its command and whether it has sound; or Wine's command
+// line and directory; or the refusal's status and message.
+std::string described(const Result<Plan>& plan)
+{
+    if (!plan) {
+        return "refused " + std::to_string(plan.failure().status) + ": " + plan.failure().message.text();
+    }
+    if (const WinePlan* wine = std::get_if<WinePlan>(&*plan)) {
+        std::string line = "wine";
+        for (std::size_t i = 1; i < wine->arguments.size(); ++i) {
+            line += " " + wine->arguments[i];
+        }
+        return line + " in " + wine->directory + " with " + wine->environment.at(0);
+    }
+    const DosboxPlan& dosbox = std::get<DosboxPlan>(*plan);
+    std::string line;
+    for (const Mount& mount : dosbox.mounts) {
+        const char* kind = mount.kind == Mount::Kind::cdrom ? "cdrom:" : mount.kind == Mount::Kind::image ? "image:" : "";
+        line += std::string(1, mount.letter) + "=" + kind + mount.root + " ";
+    }
+    return line + "at " + handover::dos_path(dosbox.current.letter, dosbox.current.below) + " run " + dosbox.command +
+           (dosbox.sound ? "" : " without sound") + " (" + dosbox.role + ")";
+}
+
+struct Case {
+    const char* what;
+    Choice choice;
+    // The table: a letter and its directory, or "" for an entry that leads
+    // nowhere; the prefix is /p.
+    std::vector<std::pair<char, std::string>> table;
+    std::string distribution;
+    std::string plan;
+    // The rest of what is known, changed from the usual by some cases.
+    void (*know)(Game&, Host&) = nullptr;
+};
+
+Host host_of(const Case& c)
+{
+    Host host;
+    host.table.prefix = "/p";
+    for (const auto& [letter, root] : c.table) {
+        host.table.letters += letter;
+        if (!root.empty()) {
+            host.table.drives.push_back({letter, root});
+        }
+    }
+    return host;
+}
+
+Game game_of(const Case& c)
+{
+    Game game{c.distribution, {}};
+    game.settings.install = {"INSTALL.EXE", "x:1"};
+    game.settings.game = {"GAME.EXE", "x:2"};
+    game.settings.nosound = {"/nosound", "x:3"};
+    return game;
+}
+
+handover::DosState state(char letter, std::vector<std::string> below, std::string host = "/h")
+{
+    return {host, {{letter, below}}};
+}
+
+void on_cd(Game&, Host& host) { host.distribution_on_cd = true; }
+void cdrom_yes(Game& game, Host&) { game.settings.cdrom = Settings::Cdrom::yes; }
+void cdrom_no(Game& game, Host& host)
+{
+    game.settings.cdrom = Settings::Cdrom::no;
+    host.distribution_on_cd = true;
+}
+void image(Game& game, Host&)
+{
+    game.settings.cdrom = Settings::Cdrom::image;
+    game.settings.image = {"GAME.ISO", "x:4"};
+}
+void no_prefix(Game&, Host& host) { host.table = {}; }
+void wine(Game& game, Host&) { game.settings.emulator = Settings::Emulator::wine; }
+void twin(Game&, Host& host) { host.case_twinned.push_back({'C', {"GAMES"}}); }
+
+// Every letter from C: to Z:, each a drive.
+std::vector<std::pair<char, std::string>> every_letter()
+{
+    std::vector<std::pair<char, std::string>> table;
+    for (char letter = 'C'; letter <= 'Z'; ++letter) {
+        table.push_back({letter, "/d/" + std::string(1, letter)});
+    }
+    return table;
+}
+
+const std::vector<std::pair<char, std::string>> C = {{'C', "/p/c"}};
+
+void expect_plans(const std::vector<Case>& cases, const std::string& emulator)
+{
+    for (const Case& c : cases) {
+        Game game = game_of(c);
+        Host host = host_of(c);
+        if (c.know != nullptr) {
+            c.know(game, host);
+        }
+        EXPECT_EQ(described(make_plan(c.choice, game, host, emulator)), c.plan) << c.what;
+    }
+}
+
+TEST(PlayPlan, WhereTheCdGoesAndWhereTheProgramRuns)
+{
+    const std::vector<Case> cases = {
+        {"a copy on the disk runs on a letter of its own", Install{}, C, "/cd",
+         "C=/p/c D=/cd at D:\\ run INSTALL.EXE (the installer)"},
+        {"on a CD it is the CD-ROM drive", Install{}, C, "/cd", "C=/p/c D=cdrom:/cd at D:\\ run INSTALL.EXE (the installer)",
+         on_cd},
+        {"or when the settings say so", PlayWithoutSound{}, C, "/cd",
+         "C=/p/c D=cdrom:/cd at D:\\ run GAME.EXE /nosound without sound (the game)", cdrom_yes},
+        {"and never when they say no", Install{}, C, "/cd", "C=/p/c D=/cd at D:\\ run INSTALL.EXE (the installer)",
+         cdrom_no},
+        {"an image in the distribution directory", Install{}, C, "/cd",
+         "C=/p/c D=image:/cd/GAME.ISO at D:\\ run INSTALL.EXE (the installer)", image},
+        {"the first letter the table leaves, an entry that leads nowhere counting",
+         Install{}, {{'C', "/p/c"}, {'D', ""}, {'F', "/f"}}, "/cd",
+         "C=/p/c F=/f E=cdrom:/cd at E:\\ run INSTALL.EXE (the installer)", on_cd},
+        {"on a drive DOSBox reaches it by its names", Install{}, C, "/p/c/GAMES/NEW1",
+         "C=/p/c at C:\\GAMES\\NEW1 run INSTALL.EXE (the installer)"},
+        {"a name that is not DOS's gets a letter of its own", Install{}, C, "/p/c/GAMES/My Game",
+         "C=/p/c D=/p/c/GAMES/My Game at D:\\ run INSTALL.EXE (the installer)"},
+        {"and so does one with a twin in another case", Install{}, C, "/p/c/GAMES/NEW1",
+         "C=/p/c D=/p/c/GAMES/NEW1 at D:\\ run INSTALL.EXE (the installer)", twin},
+        {"Z: is DOSBox's own, so what lies on z: alone gets a letter", Install{}, {{'C', "/p/c"}, {'Z', "/"}},
+         "/cd", "C=/p/c D=/cd at D:\\ run INSTALL.EXE (the installer)"},
+        {"the deepest drive wins", PlayWithoutSound{}, {{'C', "/p/c"}, {'D', "/p/c/GAMES"}}, "/p/c/GAMES/NEW1",
+         "C=/p/c D=/p/c/GAMES at D:\\NEW1 run GAME.EXE /nosound without sound (the game)"},
+        {"no table: the directory alone", PlayWithoutSound{}, {}, "/cd",
+         "D=/cd at D:\\ run GAME.EXE /nosound without sound (the game)", no_prefix},
+        {"every letter taken leaves none for the distribution", Install{}, every_letter(), "/cd",
+         "refused 1: no drive letter is left for the distribution directory"},
+        {"nor for the CD", Install{}, every_letter(), "/cd", "refused 1: no drive letter is left for the CD-ROM drive",
+         on_cd},
+        {"an installer needs a table to write to", Install{}, {}, "/cd",
+         "refused 1: there is no drive table for the installer to write to: set WINEPREFIX or HOME", no_prefix},
+    };
+    expect_plans(cases, "/usr/bin/dosbox");
+}
+
+TEST(PlayPlan, TheInstalledGameRunsWhereTheLauncherHandedOver)
+{
+    const std::vector<Case> cases = {
+        {"in its directory", PlayInstalled{state('C', {"GAMES", "BRUMVEL"})}, C, "/cd",
+         "C=/p/c at C:\\GAMES\\BRUMVEL run GAME.EXE (the game)"},
+        {"with its CD", PlayInstalled{state('C', {"GAMES"})}, C, "/cd",
+         "C=/p/c D=cdrom:/cd at C:\\GAMES run GAME.EXE (the game)", on_cd},
+        {"on DOSBox's own Z:", PlayInstalled{state('Z', {"GAMES"})}, {{'C', "/p/c"}, {'Z', "/"}}, "/cd",
+         "refused 1: DOSBox cannot be given the game's directory Z:\\GAMES: Z: is DOSBox's own drive"},
+        {"on a letter that leads nowhere", PlayInstalled{state('E', {"X"})}, {{'C', "/p/c"}, {'E', ""}}, "/cd",
+         "refused 1: DOSBox cannot be given the game's directory E:\\X"},
+        {"by a name DOSBox does not know", PlayInstalled{state('C', {"My Games"})}, C, "/cd",
+         "refused 1: DOSBox cannot reach the game's directory C:\\My Games: \"My Games\" is not a DOS name"},
+        {"by a name with a twin", PlayInstalled{state('C', {"GAMES", "X"})}, C, "/cd",
+         "refused 1: DOSBox cannot reach the game's directory C:\\GAMES\\X: \"GAMES\" differs only in case from "
+         "another name beside it",
+         twin},
+        {"its escapes shown", PlayInstalled{state('C', {"A\x1b[2J"})}, C, "/cd",
+         "refused 1: DOSBox cannot reach the game's directory C:\\A\\x1b[2J: \"A\\x1b[2J\" is not a DOS name"},
+    };
+    expect_plans(cases, "/usr/bin/dosbox");
+}
+
+// Wine is given only a directory on a drive of the prefix; the prefix is
+// the player's, so a refusal says how to make one.
+TEST(PlayPlan, WineOnTheLaunchersPrefix)
+{
+    const std::vector<Case> cases = {
+        {"in the distribution directory, on z:", Install{}, {{'C', "/p/c"}, {'Z', "/"}}, "/cd",
+         "wine INSTALL.EXE in /cd with WINEPREFIX=/p", wine},
+        {"without sound", PlayWithoutSound{}, {{'Z', "/"}}, "/cd", "wine GAME.EXE /nosound in /cd with WINEPREFIX=/p",
+         wine},
+        {"installed, in the directory handed over", PlayInstalled{state('C', {"GAMES"}, "/p/c/GAMES")}, C, "/cd",
+         "wine GAME.EXE in /p/c/GAMES with WINEPREFIX=/p", wine},
+        {"on no drive, with z: free", Install{}, C, "/cd",
+         "refused 1: Wine cannot reach /cd: it lies on no drive of the prefix; make one with: ln -s / "
+         "/p/dosdevices/z:",
+         wine},
+        {"z: taken by an entry that leads nowhere", Install{}, {{'C', "/p/c"}, {'Z', ""}}, "/my cd",
+         "refused 1: Wine cannot reach /my cd: it lies on no drive of the prefix; make one with: ln -s '/my cd' "
+         "/p/dosdevices/d:",
+         wine},
+        {"and no letter left", Install{}, {{'C', "/p/c"}, {'D', ""}, {'E', ""}, {'F', ""}, {'G', ""}, {'H', ""},
+                                            {'I', ""}, {'J', ""}, {'K', ""}, {'L', ""}, {'M', ""}, {'N', ""},
+                                            {'O', ""}, {'P', ""}, {'Q', ""}, {'R', ""}, {'S', ""}, {'T', ""},
+                                            {'U', ""}, {'V', ""}, {'W', ""}, {'X', ""}, {'Y', ""}, {'Z', ""}},
+         "/cd", "refused 1: Wine cannot reach /cd: it lies on no drive of the prefix; no letter is left for one", wine},
+    };
+    expect_plans(cases, "/usr/bin/wine");
+}
+
+TEST(PlayPlan, NamesDosboxKnowsByThemselves)
+{
+    for (const char* name : {"GAMES", "Brumvel", "games2", "A-B_C~1", "GAME.EXE", "{x}!#$&'", "()@^`"}) {
+        EXPECT_TRUE(is_dos_name(name)) << name;
+    }
+    for (const char* name : {"My Games", "LONGNAME9", "A.TEXT", "A.B.C", "NAME.", ".X", "caf\xC3\xA9", "50%", "A\"B", ""}) {
+        EXPECT_FALSE(is_dos_name(name)) << name;
+    }
+}
+
+} // namespace
