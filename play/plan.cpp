@@ -66,7 +66,7 @@ std::string shell_word(const std::string& word)
 // that makes a drive for the directory, Wine's own z: for the whole file
 // system, or when z: is taken, the first free letter for the directory
 // alone.
-Result<Plan> in_wine(const std::string& role, const std::string& command, const std::string& directory,
+Result<Plan> wine_plan(const std::string& role, const std::string& command, const std::string& directory,
                      const Host& host, const std::string& emulator)
 {
     const handover::DriveTable& table = host.table;
@@ -91,7 +91,7 @@ Result<Plan> in_wine(const std::string& role, const std::string& command, const 
 
 // The mounts of every DOSBox run: the table's drives, and the CD when there
 // is one, made current.
-Result<DosboxPlan> in_dosbox(const std::string& role, const std::string& command, bool sound, const Game& game,
+Result<DosboxPlan> dosbox_plan(const std::string& role, const std::string& command, bool sound, const Game& game,
                              const Host& host)
 {
     DosboxPlan plan{role, {}, {}, command, sound, host.user_dosbox_configuration, game.settings.dosbox};
@@ -118,10 +118,10 @@ Result<DosboxPlan> in_dosbox(const std::string& role, const std::string& command
 
 // The installer and the game without an installation run in the
 // distribution directory.
-Result<Plan> in_distribution(const std::string& role, const std::string& command, bool sound, const Game& game,
+Result<Plan> plan_in_distribution(const std::string& role, const std::string& command, bool sound, const Game& game,
                              const Host& host)
 {
-    Result<DosboxPlan> plan = in_dosbox(role, command, sound, game, host);
+    Result<DosboxPlan> plan = dosbox_plan(role, command, sound, game, host);
     if (!plan) {
         return plan.failure();
     }
@@ -139,34 +139,34 @@ Result<Plan> in_distribution(const std::string& role, const std::string& command
     return Plan(*plan);
 }
 
-Result<Plan> install(const Game& game, const Host& host, const std::string& emulator)
+Result<Plan> installer_plan(const Game& game, const Host& host, const std::string& emulator)
 {
     if (game.settings.emulator == Settings::Emulator::wine) {
-        return in_wine("the installer", game.settings.install.value, game.distribution, host, emulator);
+        return wine_plan("the installer", game.settings.install.value, game.distribution, host, emulator);
     }
     if (host.table.prefix.empty()) {
         return Failure{FAILED, Message("there is no drive table for the installer to write to: set WINEPREFIX or HOME")};
     }
-    return in_distribution("the installer", game.settings.install.value, true, game, host);
+    return plan_in_distribution("the installer", game.settings.install.value, true, game, host);
 }
 
-Result<Plan> play_without_sound(const Game& game, const Host& host, const std::string& emulator)
+Result<Plan> soundless_plan(const Game& game, const Host& host, const std::string& emulator)
 {
     if (game.settings.emulator == Settings::Emulator::wine) {
-        return in_wine("the game", with_nosound(game.settings), game.distribution, host, emulator);
+        return wine_plan("the game", with_nosound(game.settings), game.distribution, host, emulator);
     }
-    return in_distribution("the game", with_nosound(game.settings), false, game, host);
+    return plan_in_distribution("the game", with_nosound(game.settings), false, game, host);
 }
 
 // In the directory that the launcher handed over: the state file names it
 // on the host and as the current drive's directory.
-Result<Plan> play_installed(const handover::DosState& state, const Game& game, const Host& host,
+Result<Plan> installed_plan(const handover::DosState& state, const Game& game, const Host& host,
                             const std::string& emulator)
 {
     if (game.settings.emulator == Settings::Emulator::wine) {
-        return in_wine("the game", game.settings.game.value, state.host_directory, host, emulator);
+        return wine_plan("the game", game.settings.game.value, state.host_directory, host, emulator);
     }
-    Result<DosboxPlan> plan = in_dosbox("the game", game.settings.game.value, true, game, host);
+    Result<DosboxPlan> plan = dosbox_plan("the game", game.settings.game.value, true, game, host);
     if (!plan) {
         return plan.failure();
     }
@@ -203,11 +203,11 @@ Result<Plan> make_plan(const Choice& choice, const Game& game, const Host& host,
         const Game& game;
         const Host& host;
         const std::string& emulator;
-        Result<Plan> operator()(const Install&) const { return install(game, host, emulator); }
-        Result<Plan> operator()(const PlayWithoutSound&) const { return play_without_sound(game, host, emulator); }
+        Result<Plan> operator()(const Install&) const { return installer_plan(game, host, emulator); }
+        Result<Plan> operator()(const PlayWithoutSound&) const { return soundless_plan(game, host, emulator); }
         Result<Plan> operator()(const PlayInstalled& installed) const
         {
-            return play_installed(installed.handed_over, game, host, emulator);
+            return installed_plan(installed.handed_over, game, host, emulator);
         }
     };
     return std::visit(Planner{game, host, emulator}, choice);

@@ -10,7 +10,7 @@ namespace play {
 
 namespace {
 
-Result<ProgramEnd> in_wine(const WinePlan& plan)
+Result<ProgramEnd> ran_in_wine(const WinePlan& plan)
 {
     Outcome outcome = run_program(plan.arguments, plan.directory, plan.environment);
     if (std::optional<Failure> failure = failure_of(outcome, plan.arguments.front())) {
@@ -19,7 +19,7 @@ Result<ProgramEnd> in_wine(const WinePlan& plan)
     return ProgramEnd{outcome.status, std::nullopt};
 }
 
-Result<ProgramEnd> in_dosbox(const DosboxPlan& plan, const std::string& emulator, const DosboxLog* log)
+Result<ProgramEnd> ran_in_dosbox(const DosboxPlan& plan, const std::string& emulator, const DosboxLog* log)
 {
     Result<DosboxEnd> end = run_dosbox(emulator, plan, log);
     if (!end) {
@@ -61,9 +61,9 @@ Result<ProgramEnd> in_dosbox(const DosboxPlan& plan, const std::string& emulator
 Result<ProgramEnd> run_plan(const Plan& plan, const std::string& emulator, const DosboxLog* log)
 {
     if (const WinePlan* wine = std::get_if<WinePlan>(&plan)) {
-        return in_wine(*wine);
+        return ran_in_wine(*wine);
     }
-    return in_dosbox(std::get<DosboxPlan>(plan), emulator, log);
+    return ran_in_dosbox(std::get<DosboxPlan>(plan), emulator, log);
 }
 
 std::optional<Failure> failure_of(const Outcome& outcome, const std::string& program)

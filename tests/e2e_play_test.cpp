@@ -355,8 +355,9 @@ TEST_F(PlayCommand, AMissingDriveCIsNamedBeforeTheMenu)
                               (root / "prefix/dosdevices/c:").string() + " a directory or a link to one\r\n");
 }
 
-// The conventions of a command: help on standard output, the version, and
-// anything else unknown a usage fault. The directory given is where the
+// The conventions of a command: help on standard output, the version, each
+// long option also by a unique abbreviation, and anything else unknown a
+// usage fault. The directory given is where the
 // launcher runs and the settings are read.
 TEST_F(PlayCommand, TheCommandLine)
 {
@@ -367,7 +368,12 @@ TEST_F(PlayCommand, TheCommandLine)
         std::string output, error;  // their first line
     } cases[] = {
         {"--help", 0, usage, ""},
+        {"--he", 0, usage, ""},
         {"--version", 0, "brumvel-play " BRUMVEL_VERSION "\n", ""},
+        {"--v", 0, "brumvel-play " BRUMVEL_VERSION "\n", ""},
+        {"--help=yes", 2, "", "brumvel-play: the option --help takes no argument\n"},
+        {"-xV", 2, "", "brumvel-play: unknown option -x\n"},
+        {"-- --help", 1, "", "brumvel-play: cannot open the distribution directory --help: No such file or directory\n"},
         {"--frobnicate", 2, "", "brumvel-play: unknown option --frobnicate\n"},
         {"-x", 2, "", "brumvel-play: unknown option -x\n"},
         {"one two", 2, "", "brumvel-play: one directory only, not also two\n"},

@@ -106,12 +106,16 @@ TEST_F(PlayDosboxKeysLearnt, AskedOnceAndAgainWhenTheExecutableChanges)
     EXPECT_TRUE(fs::is_empty(path("home")));
 }
 
+// Its path as the message shows it: a directory on PATH may hold any byte.
 TEST_F(PlayDosboxKeysLearnt, ADosboxThatWritesNoConfigurationIsAFailure)
 {
-    write_host_file(path("dosbox"), "#!/bin/sh\necho $0: not really DOSBox >&2\nexit 0\n");
-    Result<DosboxKeys> keys = learn_dosbox_keys(path("dosbox"));
+    fs::create_directories(path("bin\x1b[2J"));
+    write_host_file(path("bin\x1b[2J/dosbox"), "#!/bin/sh\necho $0: not really DOSBox >&2\nexit 0\n");
+    fs::permissions(path("bin\x1b[2J/dosbox"), fs::perms::owner_all);
+    Result<DosboxKeys> keys = learn_dosbox_keys(path("bin\x1b[2J/dosbox"));
     ASSERT_FALSE(keys);
-    EXPECT_EQ(keys.failure().message.text(), "cannot learn DOSBox's settings: " + path("dosbox") + " -printconf wrote no configuration");
+    EXPECT_EQ(keys.failure().message.text(),
+              "cannot learn DOSBox's settings: " + path("bin\\x1b[2J/dosbox") + " -printconf wrote no configuration");
 }
 
 // The real DOSBox, where it is installed, says what it knows without
