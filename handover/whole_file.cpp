@@ -102,7 +102,7 @@ int write_whole_file(const std::string& path, std::string_view bytes)
     {
         SignalsHeld held;
         std::snprintf(temporary, sizeof temporary, "%s%s", path.c_str(), TEMPORARY_SUFFIX.data());
-        fd = mkstemp(temporary);
+        fd = mkostemp(temporary, O_CLOEXEC);
         if (fd < 0) {
             temporary[0] = '\0';
             return errno;
