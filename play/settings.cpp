@@ -34,66 +34,65 @@ std::string command_tail(const std::string& line)
     return blank == std::string::npos ? "" : line.substr(blank);
 }
 
-// One line's key and value, applied to settings when its section applies.
+// One line's key and value.
 struct Line {
     std::string key;
     std::string value;
     std::string where;
 };
 
-// What is wrong with the line, when something is.
-std::optional<Message> apply(const Line& line, bool applies, Settings& settings)
+// What a key's line does to the settings, or only checks when they are
+// null (its section being another game's); what is wrong with the line,
+// when something is.
+using Apply = std::optional<Message> (*)(const Line& line, Settings* settings);
+
+template <Setting Settings::*setting>
+std::optional<Message> text(const Line& line, Settings* settings)
 {
-    auto set = [&](Setting& setting) {
-        if (applies) {
-            setting = {line.value, line.where};
-        }
-        return std::optional<Message>();
-    };
-    if (line.key == "install") {
-        return set(settings.install);
+    if (settings != nullptr) {
+        settings->*setting = {line.value, line.where};
     }
-    if (line.key == "game") {
-        return set(settings.game);
+    return std::nullopt;
+}
+
+std::optional<Message> emulator(const Line& line, Settings* settings)
+{
+    if (line.value != "dosbox" && line.value != "wine") {
+        return Message("\"emulator\" is dosbox or wine, not \"", line.value, "\"");
     }
-    if (line.key == "nosound") {
-        return set(settings.nosound);
+    if (settings != nullptr) {
+        settings->emulator = line.value == "wine" ? Settings::Emulator::wine : Settings::Emulator::dosbox;
     }
-    if (line.value.empty()) {
-        return Message("\"", line.key, "\" has no value");
+    return std::nullopt;
+}
+
+std::optional<Message> cdrom(const Line& line, Settings* settings)
+{
+    if (settings != nullptr) {
+        settings->cdrom = line.value == "yes"  ? Settings::Cdrom::yes
+                          : line.value == "no" ? Settings::Cdrom::no
+                                               : Settings::Cdrom::image;
+        settings->image = {line.value, line.where};
     }
-    if (line.key == "emulator") {
-        if (line.value != "dosbox" && line.value != "wine") {
-            return Message("\"emulator\" is dosbox or wine, not \"", line.value, "\"");
-        }
-        if (applies) {
-            settings.emulator = line.value == "wine" ? Settings::Emulator::wine : Settings::Emulator::dosbox;
-        }
-        return std::nullopt;
-    }
-    if (line.key == "cdrom") {
-        if (applies) {
-            settings.cdrom = line.value == "yes"  ? Settings::Cdrom::yes
-                             : line.value == "no" ? Settings::Cdrom::no
-                                                  : Settings::Cdrom::image;
-            settings.image = {line.value, line.where};
-        }
-        return std::nullopt;
-    }
-    // dosbox.SECTION.KEY: DOSBox's own names have no dot.
+    return std::nullopt;
+}
+
+// dosbox.SECTION.KEY: DOSBox's own names have no dot.
+std::optional<Message> dosbox_setting(const Line& line, Settings* settings)
+{
     std::string rest = line.key.substr(std::strlen("dosbox."));
     std::size_t dot = rest.find('.');
     if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size() || rest.find('.', dot + 1) != std::string::npos) {
         return Message("\"", line.key, "\" is not dosbox.SECTION.KEY");
     }
-    if (applies) {
+    if (settings != nullptr) {
         DosboxSetting setting{ascii_lower(rest.substr(0, dot)), ascii_lower(rest.substr(dot + 1)), line.value,
                               line.where};
-        auto same = std::find_if(settings.dosbox.begin(), settings.dosbox.end(), [&](const DosboxSetting& s) {
+        auto same = std::find_if(settings->dosbox.begin(), settings->dosbox.end(), [&](const DosboxSetting& s) {
             return s.section == setting.section && s.key == setting.key;
         });
-        if (same == settings.dosbox.end()) {
-            settings.dosbox.push_back(setting);
+        if (same == settings->dosbox.end()) {
+            settings->dosbox.push_back(setting);
         } else {
             *same = setting;
         }
@@ -101,10 +100,29 @@ std::optional<Message> apply(const Line& line, bool applies, Settings& settings)
     return std::nullopt;
 }
 
-bool is_key(const std::string& key)
+// Every key, with all its rules.
+struct Key {
+    std::string_view name;  // "dosbox." stands for every key that starts with it
+    bool may_be_empty;
+    Apply apply;
+};
+constexpr Key KEYS[] = {
+    {"emulator", false, emulator},
+    {"install", true, text<&Settings::install>},
+    {"game", true, text<&Settings::game>},
+    {"nosound", true, text<&Settings::nosound>},
+    {"cdrom", false, cdrom},
+    {"dosbox.", false, dosbox_setting},
+};
+
+const Key* find_key(const std::string& name)
 {
-    return key == "emulator" || key == "install" || key == "game" || key == "nosound" || key == "cdrom" ||
-           key.starts_with("dosbox.");
+    for (const Key& key : KEYS) {
+        if (key.name.ends_with('.') ? name.starts_with(key.name) : name == key.name) {
+            return &key;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -141,7 +159,8 @@ Result<> read_settings(const std::string& text, const std::string& name, const s
         }
         Line entry{trimmed(std::string_view(line).substr(0, equals)), trimmed(std::string_view(line).substr(equals + 1)),
                    name + ":" + std::to_string(number)};
-        if (!is_key(entry.key)) {
+        const Key* key = find_key(entry.key);
+        if (key == nullptr) {
             return fail(entry.key.empty() ? Message("no key before \"=\"") : Message("unknown key \"", entry.key, "\""));
         }
         // DOSBox's names are the same in any case.
@@ -152,7 +171,10 @@ Result<> read_settings(const std::string& text, const std::string& name, const s
         if (has_control_character(entry.value)) {
             return fail(Message("the value of \"", entry.key, "\" holds a control character: \"", entry.value, "\""));
         }
-        if (std::optional<Message> wrong = apply(entry, applies, settings)) {
+        if (entry.value.empty() && !key->may_be_empty) {
+            return fail(Message("\"", entry.key, "\" has no value"));
+        }
+        if (std::optional<Message> wrong = key->apply(entry, applies ? &settings : nullptr)) {
             return fail(*wrong);
         }
         set_here[once] = number;
