@@ -1,10 +1,14 @@
 #include "choices.h"
 
+#include <cstdio>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "dos_state.h"
 #include "host.h"
+#include "launcher_status.h"
 #include "plan.h"
 #include "process.h"
 #include "regular_file.h"
@@ -13,6 +17,20 @@
 namespace play {
 
 namespace {
+
+constexpr int MENU_COLUMNS = 80;
+
+// The width of the terminal, as the launcher asks it; 0 when there is none.
+int terminal_columns()
+{
+    int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    winsize size{};
+    bool known = fd >= 0 && ioctl(fd, TIOCGWINSZ, &size) == 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    return known ? size.ws_col : 0;
+}
 
 Result<ProgramEnd> planned_and_run(Session& session, const Choice& choice)
 {
@@ -81,6 +99,9 @@ Result<handover::DosState> handed_over(const PlayPrefix& prefix)
 
 Result<int> run_launcher(Session& session)
 {
+    if (Result<> enterable = check_enterable(session.game.distribution); !enterable) {
+        return enterable.failure();
+    }
     std::vector<std::string> environment;
     if (!session.prefix.path.empty()) {
         environment.push_back("WINEPREFIX=" + session.prefix.path);
@@ -88,6 +109,14 @@ Result<int> run_launcher(Session& session)
     Outcome outcome = run_program({session.launcher}, session.game.distribution, environment);
     if (std::optional<Failure> failure = failure_of(outcome, session.launcher)) {
         return *failure;
+    }
+    // The launcher refuses a screen narrower than the menu with a line of
+    // its own, not ended, and the status of Exit.
+    if (int columns = terminal_columns(); outcome.status == handover::LAUNCHER_EXITED && columns > 0 &&
+                                          columns < MENU_COLUMNS) {
+        std::fputs("\n", stdout);
+        std::fflush(stdout);
+        return Failure{FAILED, Message("the terminal is ", columns, " columns wide: the menu needs ", MENU_COLUMNS)};
     }
     return outcome.status;
 }

@@ -15,7 +15,7 @@ namespace play {
 namespace {
 
 constexpr std::size_t LINES_SHOWN = 6;
-constexpr long long TAIL_BYTES = 16 * 1024;  // more than the lines shown
+constexpr std::size_t TAIL_BYTES = 16 * 1024;  // more than the lines shown
 
 } // namespace
 
@@ -35,7 +35,12 @@ Result<> DosboxLog::open()
     if (!directory) {
         return Failure{FAILED, Message("no place for DOSBox's log: ", directory.failure().message)};
     }
-    path_ = *directory + "/dosbox.log";
+    return open_at(*directory + "/dosbox.log");
+}
+
+Result<> DosboxLog::open_at(const std::string& path)
+{
+    path_ = path;
     fd_ = handover::above_standard_streams(
         ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_NOCTTY | O_CLOEXEC, 0666));
     if (fd_ < 0) {
@@ -58,13 +63,12 @@ std::string DosboxLog::since(long long offset) const
     return text;
 }
 
-Message DosboxLog::last_lines() const
+Message last_lines(std::string_view output, const std::string& kept_in)
 {
-    std::string tail = since(std::max(0LL, end() - TAIL_BYTES));
-    std::vector<std::string> lines = lines_of(tail);
+    std::vector<std::string> lines = lines_of(output.substr(output.size() - std::min<std::size_t>(output.size(), TAIL_BYTES)));
     std::erase_if(lines, [](const std::string& line) { return trimmed(line).empty(); });
     lines.erase(lines.begin(), lines.end() - static_cast<long>(std::min(LINES_SHOWN, lines.size())));
-    Message shown("\nDOSBox's last lines, from ", path_, ":");
+    Message shown = kept_in.empty() ? Message("\nDOSBox's last lines:") : Message("\nDOSBox's last lines, from ", kept_in, ":");
     for (const std::string& line : lines) {
         shown += Message("\n  ", trimmed(line));
     }

@@ -2,11 +2,12 @@
 // version, each configuration file it loads, SDL's and ALSA's complaints,
 // each redirection its shell makes. DOSBox 0.74 ends with status 0 even
 // when it fails ("Exit to error: ..."), so the log is also where such a
-// failure shows.
+// failure shows; a run for which the session has no log keeps one of its
+// own in its private directory, for that.
 #pragma once
 
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "result.h"
 
@@ -25,6 +26,8 @@ public:
     // Opened for a run, made on the first; a failure when there is no
     // state directory or the log cannot be made.
     Result<> open();
+    // Made at path instead, for one run.
+    Result<> open_at(const std::string& path);
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }
 
@@ -33,14 +36,15 @@ public:
     long long end() const;
     std::string since(long long offset) const;
 
-    // The end of the log, which says what DOSBox did, after a failure: its
-    // last lines, each on a line of its own below one that says where
-    // they are from.
-    Message last_lines() const;
-
 private:
     int fd_ = -1;
     std::string path_;
 };
+
+// What a run of DOSBox printed, which says what DOSBox did, after a
+// failure: its last lines, each on a line of its own below one that says
+// where they are kept (the session's log; none when the run had a log of
+// its own).
+Message last_lines(std::string_view output, const std::string& kept_in);
 
 } // namespace play

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,7 +62,7 @@ Result<> fill(const std::string& here, const DosboxInvocation& invocation)
 
 // What the errorlevel program wrote after the command, and DOSBox's own
 // failure from its output.
-void learn_end(const std::string& here, const std::string& output, DosboxEnd& end)
+void learn_end(const std::string& here, DosboxEnd& end)
 {
     Result<std::string> bytes = read_regular_file(here + "/" + OWN_DRIVE + "/" + ERRORLEVEL_FILE, 2);
     bool recorded = bytes && bytes->size() == 2;
@@ -74,7 +73,7 @@ void learn_end(const std::string& here, const std::string& output, DosboxEnd& en
         end.command = DosboxEnd::Command::not_run;
     }
     constexpr std::string_view FAILURE = "Exit to error:";
-    for (const std::string& line : lines_of(output)) {
+    for (const std::string& line : lines_of(end.output)) {
         if (line.starts_with(FAILURE)) {
             end.exit_error = trimmed(std::string_view(line).substr(FAILURE.size()));
         }
@@ -97,18 +96,24 @@ Result<DosboxEnd> run_dosbox(const std::string& program, const DosboxPlan& plan,
     if (Result<> filled = fill(here, *invocation); !filled) {
         return filled.failure();
     }
+    DosboxLog own;
+    if (log == nullptr) {
+        if (Result<> opened = own.open_at(here + "/dosbox.log"); !opened) {
+            return opened.failure();
+        }
+    }
+    const DosboxLog& output = log != nullptr ? *log : own;
     std::vector<std::string> argv = invocation->arguments;
     argv.insert(argv.begin(), program);
-    long long start = log != nullptr ? log->end() : 0;
+    long long start = output.end();
     DosboxEnd end;
     {
-        std::optional<ChildOutput> output;
-        if (log != nullptr) {
-            output.emplace(log->fd());
-        }
+        ChildOutput to_log(output.fd());
         end.outcome = run_program(argv, here);
     }
-    learn_end(here, log != nullptr ? log->since(start) : "", end);
+    end.output = output.since(start);
+    end.kept_in = log != nullptr ? log->path() : "";
+    learn_end(here, end);
     return end;
 }
 

@@ -22,11 +22,14 @@ struct DosboxEnd {
     } command = Command::unfinished;
     int errorlevel = 0;
     std::string exit_error;  // what DOSBox said when it failed ("Exit to error: ...")
+    std::string output;      // what it printed in this run
+    std::string kept_in;     // where that is kept: the session's log; empty: nowhere after the run
 };
 
-// Runs the DOSBox at program on the plan, its output going to the log when
-// there is one; a failure when the run could not be made: the private
-// directory, its files, no letter for our drive.
+// Runs the DOSBox at program on the plan, its output going to the
+// session's log, or to one of the run's own when there is none; a failure
+// when the run could not be made: the private directory, its files, no
+// letter for our drive.
 Result<DosboxEnd> run_dosbox(const std::string& program, const DosboxPlan& plan, const DosboxLog* log);
 
 } // namespace play

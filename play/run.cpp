@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "dosbox_run.h"
 
@@ -12,6 +14,9 @@ namespace {
 
 Result<ProgramEnd> ran_in_wine(const WinePlan& plan)
 {
+    if (Result<> enterable = check_enterable(plan.directory); !enterable) {
+        return enterable.failure();
+    }
     Outcome outcome = run_program(plan.arguments, plan.directory, plan.environment);
     if (std::optional<Failure> failure = failure_of(outcome, plan.arguments.front())) {
         return *failure;
@@ -25,7 +30,7 @@ Result<ProgramEnd> ran_in_dosbox(const DosboxPlan& plan, const std::string& emul
     if (!end) {
         return end.failure();
     }
-    auto with_log = [&](const Message& message) { return log == nullptr ? message : Message(message, log->last_lines()); };
+    auto with_log = [&](const Message& message) { return Message(message, last_lines(end->output, end->kept_in)); };
     if (std::optional<Failure> failure = failure_of(end->outcome, emulator)) {
         if (!failure->message.empty()) {
             failure->message = with_log(failure->message);
@@ -64,6 +69,19 @@ Result<ProgramEnd> run_plan(const Plan& plan, const std::string& emulator, const
         return ran_in_wine(*wine);
     }
     return ran_in_dosbox(std::get<DosboxPlan>(plan), emulator, log);
+}
+
+Result<> check_enterable(const std::string& directory)
+{
+    struct stat status;
+    int error = ::stat(directory.c_str(), &status) != 0 ? errno
+                : !S_ISDIR(status.st_mode)                 ? ENOTDIR
+                : access(directory.c_str(), X_OK) != 0     ? errno
+                                                           : 0;
+    if (error != 0) {
+        return Failure{FAILED, Message("cannot enter ", directory, ": ", cause(error))};
+    }
+    return {};
 }
 
 std::optional<Failure> failure_of(const Outcome& outcome, const std::string& program)

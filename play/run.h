@@ -24,6 +24,10 @@ struct ProgramEnd {
 // DOSBox itself failed.
 Result<ProgramEnd> run_plan(const Plan& plan, const std::string& emulator, const DosboxLog* log);
 
+// Whether a program can be started in the directory: one that cannot be
+// entered would fail the start as if the program were missing.
+Result<> check_enterable(const std::string& directory);
+
 // The failure to end with when a program did not end by itself: it could
 // not be started, or a signal ended it (or is pending for us); none when
 // it ended by itself, with its exit status.

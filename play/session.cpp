@@ -10,11 +10,28 @@ namespace play {
 
 namespace {
 
-Result<std::string> find_launcher()
+// A name found from the caller's directory, here, means the same wherever
+// the program is then run.
+std::string from(const std::string& here, const std::string& name)
+{
+    return name.empty() || name[0] == '/' || here.empty() ? name : here + "/" + name;
+}
+
+// A relative HOME, from which the play command's own directories and
+// DOSBox's file are found, is taken once against the caller's directory,
+// for the play command and every program it starts alike.
+void take_home_from(const std::string& here)
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0' && home[0] != '/' && !here.empty()) {
+        setenv("HOME", from(here, home).c_str(), 1);
+    }
+}
+
+Result<std::string> find_launcher(const std::string& here)
 {
     if (const char* setting = std::getenv("BRUMVEL_LAUNCHER"); setting != nullptr && *setting != '\0') {
         if (std::string launcher = find_program(setting); !launcher.empty()) {
-            return launcher;
+            return from(here, launcher);
         }
         return Failure{NOT_FOUND, Message("cannot find the launcher ", setting, " (named by BRUMVEL_LAUNCHER) on PATH")};
     }
@@ -24,10 +41,10 @@ Result<std::string> find_launcher()
         return Failure{NOT_FOUND, Message("cannot find the launcher brumvel beside brumvel-play or on PATH "
                                           "(BRUMVEL_LAUNCHER names it)")};
     }
-    return launcher;
+    return from(here, launcher);
 }
 
-Result<std::string> find_emulator(const Settings& settings)
+Result<std::string> find_emulator(const Settings& settings, const std::string& here)
 {
     bool wine = settings.emulator == Settings::Emulator::wine;
     std::string emulator = find_program(wine ? "wine" : "dosbox");
@@ -35,7 +52,7 @@ Result<std::string> find_emulator(const Settings& settings)
         return Failure{NOT_FOUND, wine ? Message("wine is not on PATH: install the Debian package wine")
                                        : Message("dosbox is not on PATH: install the Debian package dosbox")};
     }
-    return emulator;
+    return from(here, emulator);
 }
 
 // What the menu must not be shown without, for DOSBox: drive C, every
@@ -71,7 +88,7 @@ const DosboxLog* Session::dosbox_log()
     if (!log_ && !without_log_) {
         log_ = std::make_unique<DosboxLog>();
         if (Result<> opened = log_->open(); !opened) {
-            tell(Message(opened.failure().message, ": DOSBox's messages go to the terminal"));
+            tell(Message(opened.failure().message, ": DOSBox's messages are kept only while it runs"));
             log_.reset();
             without_log_ = true;
         }
@@ -81,22 +98,24 @@ const DosboxLog* Session::dosbox_log()
 
 Result<Session> start_session(const std::string& given)
 {
+    std::string here = handover::current_directory();
+    take_home_from(here);
     Result<Game> game = read_game(given);
     if (!game) {
         return game.failure();
     }
     Session session(*game);
-    Result<std::string> launcher = find_launcher();
+    Result<std::string> launcher = find_launcher(here);
     if (!launcher) {
         return launcher.failure();
     }
     session.launcher = *launcher;
-    Result<std::string> emulator = find_emulator(session.game.settings);
+    Result<std::string> emulator = find_emulator(session.game.settings, here);
     if (!emulator) {
         return emulator.failure();
     }
     session.emulator = *emulator;
-    Result<PlayPrefix> prefix = choose_prefix(handover::current_directory());
+    Result<PlayPrefix> prefix = choose_prefix(here);
     if (!prefix) {
         return prefix.failure();
     }

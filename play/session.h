@@ -26,7 +26,8 @@ struct Session {
     DosboxKeys dosbox_keys;
 
     // DOSBox's log, opened for the first run; null when it cannot be, and
-    // the user was told once that DOSBox's messages go to the terminal.
+    // the user was told once that each run keeps DOSBox's messages only
+    // while it lasts.
     const DosboxLog* dosbox_log();
 
 private:

@@ -57,6 +57,16 @@ bool on_path(const std::string& program)
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+std::string find_dosbox()
+{
+    for (const char* directory : {"/usr/local/bin", "/usr/bin", "/bin"}) {
+        if (access((std::string(directory) + "/dosbox").c_str(), X_OK) == 0) {
+            return std::string(directory) + "/dosbox";
+        }
+    }
+    return "dosbox";
+}
+
 class PlayCommand : public ::testing::Test {
 protected:
     void SetUp() override
@@ -141,7 +151,7 @@ protected:
     PtyTerminal& start(const std::vector<std::string>& arguments = {}, const std::string& program = PLAY_BINARY)
     {
         terminal = std::make_unique<PtyTerminal>(PtyTerminal::Options{
-            80, 25, "xterm-256color", "C.UTF-8", (working_directory.empty() ? distribution : working_directory).string(),
+            columns, 25, "xterm-256color", "C.UTF-8", (working_directory.empty() ? distribution : working_directory).string(),
             environment()});
         std::vector<std::string> command = launched_by;
         command.push_back(program);
@@ -198,6 +208,7 @@ protected:
     fs::path root, distribution, drive_c, working_directory;
     std::string path;
     std::vector<std::string> extra_environment;
+    int columns = 80;  // of the terminal
     std::vector<std::string> launched_by;  // a command that starts the program, as its parent
     std::unique_ptr<PtyTerminal> terminal;
 };
@@ -550,6 +561,15 @@ TEST_F(PlayInDosbox, EveryFailureIsSaid)
         EXPECT_NE(own_lines().find(c.message), std::string::npos) << own_lines();
         EXPECT_NE(own_lines().find(tail), std::string::npos) << own_lines();
     }
+
+    // Without a log of the session's, where the state directory is a file,
+    // the run keeps DOSBox's lines while it lasts: a failure is still one.
+    write(root / "state-file", "");
+    extra_environment = {"SDL_VIDEODRIVER=no-such-driver", "XDG_STATE_HOME=" + (root / "state-file").string()};
+    EXPECT_EQ(run_with_keys("P"), 1);
+    EXPECT_NE(own_lines().find(": DOSBox's messages are kept only while it runs\n"), std::string::npos) << own_lines();
+    EXPECT_NE(own_lines().find("brumvel-play: DOSBox failed: Can't init SDL"), std::string::npos) << own_lines();
+    EXPECT_NE(own_lines().find("brumvel-play: DOSBox's last lines:\n  "), std::string::npos) << own_lines();
 }
 
 // The demo as the package installs it, read-only, for a user who has no
@@ -872,5 +892,61 @@ TEST_P(PlaySignalMoments, ASignalWhileDosboxStartsEndsItWithinTheGrace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, PlaySignalMoments, ::testing::Range(0, 3));
+
+// The launcher refuses a terminal narrower than its menu with a line of
+// its own and the status of Exit: that line is ended, and the refusal is a
+// failure. An installed game does not need the menu, and starts.
+TEST_F(PlayInDosbox, ATerminalNarrowerThanTheMenu)
+{
+    columns = 60;
+    PtyTerminal& t = start();
+    EXPECT_EQ(t.wait_exit(), 1);
+    EXPECT_NE(own_lines().find("Must be in at least 80 column mode\n"
+                               "brumvel-play: the terminal is 60 columns wide: the menu needs 80\n"),
+              std::string::npos)
+        << own_lines();
+
+    fs::create_directories(drive_c / "GAMES/BRUMVEL");
+    fs::copy_file(fs::path(DEMO_DIRECTORY) / "GAME.COM", drive_c / "GAMES/BRUMVEL/GAME.COM");
+    install_by_hand("C:\\GAMES\\BRUMVEL");
+    EXPECT_EQ(start().wait_exit(RUN_WAIT), 0);
+    EXPECT_EQ(played(), installed_marker);
+}
+
+// The distribution directory gone while a failed installer's message is
+// read: the launcher is not to blame, the directory is.
+TEST_F(PlayInDosbox, ADistributionDirectoryThatCannotBeEnteredIsNamed)
+{
+    use_settings("install = EXITWITH.COM 3\ngame = GAME.COM\n");
+    PtyTerminal& t = start();
+    ASSERT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
+    t.send("I");
+    ASSERT_TRUE(t.wait_for([](const PtyTerminal& p) { return p.output().ends_with("menu\r\n"); }, RUN_WAIT))
+        << t.output();
+    fs::rename(distribution, root / "moved");
+    t.send("\r");
+    EXPECT_EQ(t.wait_exit(), 1);
+    EXPECT_NE(own_lines().find("brumvel-play: cannot enter " + distribution.string() + ": No such file or directory\n"),
+              std::string::npos)
+        << own_lines();
+}
+
+// Names from the environment that are relative to the caller's directory
+// mean the same wherever the programs then run: the launcher, DOSBox on
+// PATH, and HOME, below which the play command keeps its drive table.
+TEST_F(PlayInDosbox, RelativeNamesAreTheCallersOnes)
+{
+    fs::create_directories(root / "bin");
+    fs::create_symlink(BRUMVEL_BINARY, root / "bin/brumvel");
+    fs::create_symlink(find_dosbox(), root / "bin/dosbox");
+    working_directory = root;
+    extra_environment = {"BRUMVEL_LAUNCHER=bin/brumvel", "PATH=bin:/usr/bin:/bin", "HOME=user", "WINEPREFIX=",
+                         "XDG_DATA_HOME="};
+    PtyTerminal& t = start({distribution.string()});
+    ASSERT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
+    t.send("I");
+    EXPECT_EQ(t.wait_exit(RUN_WAIT), 0) << own_lines();
+    EXPECT_EQ(read(root / "user/.local/share/brumvel/drive_c/PLAYED.TXT"), installed_marker);
+}
 
 } // namespace
