@@ -59,18 +59,6 @@ bool sync_directory(const std::string& path)
     return synced;
 }
 
-// Whether entry is a temporary file of the file name, as mkstemp makes it.
-bool is_temporary_of(std::string_view entry, std::string_view name)
-{
-    if (!entry.starts_with(name) || entry.size() != name.size() + TEMPORARY_SUFFIX.size() ||
-        entry[name.size()] != '.') {
-        return false;
-    }
-    return std::all_of(entry.begin() + static_cast<long>(name.size()) + 1, entry.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    });
-}
-
 // Regular files only, never followed through a link, and none that a
 // writer may still hold. Nothing here fails the write: a file that cannot
 // be removed stays for the next one.
@@ -82,7 +70,7 @@ void remove_stale_temporaries(const std::string& directory, std::string_view nam
     }
     while (const dirent* entry = readdir(listing)) {
         struct stat status;
-        if (is_temporary_of(entry->d_name, name) &&
+        if (is_temporary_name(entry->d_name, name) &&
             fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
             status.st_mtim.tv_sec <= written - STALE_SECONDS) {
             unlinkat(dirfd(listing), entry->d_name, 0);
@@ -136,6 +124,17 @@ int write_whole_file(const std::string& path, std::string_view bytes)
     }
     remove_stale_temporaries(directory, std::string_view(path).substr(slash + 1), written.st_mtim.tv_sec);
     return 0;
+}
+
+bool is_temporary_name(std::string_view entry, std::string_view name)
+{
+    if (!entry.starts_with(name) || entry.size() != name.size() + TEMPORARY_SUFFIX.size() ||
+        entry[name.size()] != '.') {
+        return false;
+    }
+    return std::all_of(entry.begin() + static_cast<long>(name.size()) + 1, entry.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
 }
 
 void remove_unfinished_file()

@@ -18,6 +18,10 @@ namespace handover {
 // remove_unfinished_file() leaves nothing behind.
 int write_whole_file(const std::string& path, std::string_view bytes);
 
+// Whether entry is a temporary name that mkstemp or mkdtemp makes of name:
+// name, a dot, and six letters or digits in place of "XXXXXX".
+bool is_temporary_name(std::string_view entry, std::string_view name);
+
 // Removes the temporary file of a write under way, if any. Async-signal-
 // safe: for the action of a signal that ends the process.
 void remove_unfinished_file();

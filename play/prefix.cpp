@@ -1,17 +1,48 @@
 #include "prefix.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "drive_table.h"
 #include "user_directories.h"
+#include "whole_file.h"
 
 namespace play {
 
 namespace {
+
+// A prefix is made in milliseconds; a temporary one of its name last
+// changed this long ago was left by a run that SIGKILL ended.
+constexpr std::chrono::seconds ABANDONED_AFTER{60};
+
+// What a killed first run left beside the prefix: only its own temporary
+// directories, never through a link, and none that a run may be making.
+void remove_abandoned(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    std::string parent = path.substr(0, slash), name = path.substr(slash + 1);
+    DIR* listing = opendir(parent.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    auto now = std::chrono::system_clock::now();
+    while (const dirent* entry = readdir(listing)) {
+        struct stat status;
+        if (handover::is_temporary_name(entry->d_name, name) &&
+            fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode) &&
+            status.st_uid == geteuid() && now - std::chrono::system_clock::from_time_t(status.st_mtime) >= ABANDONED_AFTER) {
+            std::error_code ignored;
+            std::filesystem::remove_all(parent + "/" + entry->d_name, ignored);
+        }
+    }
+    closedir(listing);
+}
 
 // Made in a temporary directory beside it and renamed into place, so that
 // no run ever sees half of one; whether this run made it.
@@ -55,7 +86,11 @@ Result<PlayPrefix> choose_prefix(const std::string& here)
     }
     std::string data = data_home();
     prefix.path = data.empty() ? "" : data + "/brumvel";
-    if (prefix.path.empty() || ::lstat(prefix.path.c_str(), &status) == 0) {
+    if (prefix.path.empty()) {
+        return prefix;
+    }
+    remove_abandoned(prefix.path);
+    if (::lstat(prefix.path.c_str(), &status) == 0) {
         return prefix;
     }
     Result<bool> made = make_prefix(prefix.path);

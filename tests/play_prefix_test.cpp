@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -83,6 +84,32 @@ TEST_F(PlayPrefixChoice, ThePrefixToPlayOn)
     prefix = choose_prefix(path("here"));
     ASSERT_TRUE(prefix) << prefix.failure().message.text();
     EXPECT_EQ(prefix->path, "");
+}
+
+// A first run killed while it made the prefix leaves its temporary
+// directory beside it; the next run removes it, and only such as it.
+TEST_F(PlayPrefixChoice, WhatAKilledFirstRunLeftIsRemoved)
+{
+    fs::create_directories(path("home"));
+    ScopedVariable home("HOME", path("home").c_str()), wineprefix("WINEPREFIX", nullptr),
+        data("XDG_DATA_HOME", path("data").c_str());
+    auto make = [&](const std::string& name, bool old) {
+        fs::create_directories(path("data/" + name + "/dosdevices"));
+        if (old) {
+            fs::last_write_time(path("data/" + name), fs::file_time_type::clock::now() - std::chrono::minutes(2));
+        }
+    };
+    make("brumvel.a1B2c3", true);
+    make("brumvel.NEW123", false);  // a run may be making it now
+    make("brumvel.toolong7", true);
+    make("other.a1B2c3", true);
+    make("elsewhere", true);
+    fs::create_directory_symlink(path("data/elsewhere"), path("data/brumvel.LINK00"));
+    ASSERT_TRUE(choose_prefix(path("here")));
+    EXPECT_FALSE(fs::exists(path("data/brumvel.a1B2c3")));
+    for (const char* kept : {"brumvel.NEW123", "brumvel.toolong7", "other.a1B2c3", "brumvel.LINK00", "elsewhere", "brumvel"}) {
+        EXPECT_TRUE(fs::exists(path("data/") + kept)) << kept;
+    }
 }
 
 } // namespace
