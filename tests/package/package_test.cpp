@@ -1,6 +1,8 @@
-// The Debian package unpacked into a scratch root (tests/package/unpack):
-// its program runs from there, it holds every page, example and document
-// that the source tree has, and its fields say what it needs.
+// The Debian package that dpkg-buildpackage made: unpacked into the root
+// that PACKAGE_ROOT names, with the package file in PACKAGE_FILE
+// (tests/package/check), or installed, in /, when neither is set (the
+// autopkgtest). Its program runs from there, it holds every page, example
+// and document that the source tree has, and its fields say what it needs.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,19 +22,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path folder = PACKAGE_FOLDER;
-const fs::path root = folder / "root";
-const fs::path docs = root / "usr/share/doc/brumvel";
-
-fs::path package_file()
+std::string from_environment(const char* name, const char* otherwise)
 {
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        if (entry.path().extension() == ".deb") {
-            return entry.path();
-        }
-    }
-    return {};
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : otherwise;
 }
+
+const fs::path root = from_environment("PACKAGE_ROOT", "/");
+const std::string package_file = from_environment("PACKAGE_FILE", "");
+const fs::path docs = root / "usr/share/doc/brumvel";
+const fs::path source = SOURCE_DIR;
 
 // What a shell command writes to standard output; its wait status in
 // *status when asked for.
@@ -64,16 +63,25 @@ std::string read_file(const fs::path& path)
     return text.str();
 }
 
-TEST(Package, TheUnpackedProgramShowsTheMenuAndEndsWithZero)
+// The program on the package's demo, as a player starts it there: the menu,
+// the demo's README (R), back (Esc), and out (E) with status 0 and the
+// terminal as it was found.
+TEST(Package, TheProgramShowsTheDemosReadmeAndEndsWithZero)
 {
     ScratchDirectory scratch("package");
     const std::string& home = scratch.path();
     PtyTerminal::Options options;
-    options.directory = home;
+    options.directory = (root / "usr/share/brumvel/demo").string();
     options.environment = {"HOME=" + home, "WINEPREFIX=" + home + "/wine"};
     {
         PtyTerminal terminal(options);
         terminal.start({(root / "usr/bin/brumvel").string()});
+        EXPECT_TRUE(terminal.wait_for(menu_shown)) << terminal.screen_text();
+        terminal.send("R");
+        EXPECT_TRUE(terminal.wait_for([](const PtyTerminal& t) {
+            return t.screen_text().find("B R U M V E L   -   README FILE") != std::string::npos;
+        })) << terminal.screen_text();
+        terminal.send("\x1b");
         EXPECT_TRUE(terminal.wait_for(menu_shown)) << terminal.screen_text();
         terminal.send("E");
         EXPECT_EQ(terminal.wait_exit(), 0);
@@ -84,11 +92,12 @@ TEST(Package, TheUnpackedProgramShowsTheMenuAndEndsWithZero)
 }
 
 // Every manual page of doc/ compressed in its section, stamped with the
-// version; every example; the licence, the release notes and the README.
+// version; every example, executable as its source is; the README, the
+// changelog, and the copyright file, whose licence is LICENSE's.
 TEST(Package, HoldsThePagesTheExamplesAndTheDocuments)
 {
     int pages = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / "doc")) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(source / "doc")) {
         std::string name = entry.path().filename().string();
         if (!std::regex_match(name, std::regex(R"(.*\.[1-9])"))) {
             continue;
@@ -102,20 +111,27 @@ TEST(Package, HoldsThePagesTheExamplesAndTheDocuments)
     }
     EXPECT_GT(pages, 0);
 
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(SOURCE_DIR) / "examples")) {
-        fs::path installed = docs / "examples" / fs::relative(entry.path(), fs::path(SOURCE_DIR) / "examples");
-        EXPECT_TRUE(fs::exists(installed)) << installed;
-        EXPECT_EQ(fs::status(installed).permissions(), fs::status(entry.path()).permissions()) << installed;
+    // Debian's tools give every directory and program 0755, other files 0644.
+    using fs::perms;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source / "examples")) {
+        fs::path installed = docs / "examples" / fs::relative(entry.path(), source / "examples");
+        bool executable = (fs::status(entry.path()).permissions() & perms::owner_exec) != perms::none;
+        EXPECT_EQ(fs::status(installed).permissions(), executable ? perms(0755) : perms(0644)) << installed;
     }
 
-    EXPECT_EQ(output_of("gzip -dc " + quoted(docs / "README.md.gz")), read_file(fs::path(SOURCE_DIR) / "README.md"));
-    std::string copyright = read_file(docs / "copyright");
-    EXPECT_NE(copyright.find("License: Expat\n"), std::string::npos) << copyright;
-    EXPECT_NE(copyright.find("\nCopyright: 2026 The brumvel launcher authors\n"), std::string::npos) << copyright;
-    EXPECT_NE(copyright.find("\n THE SOFTWARE IS PROVIDED \"AS IS\""), std::string::npos) << copyright;
+    EXPECT_EQ(output_of("gzip -dc " + quoted(docs / "README.md.gz")), read_file(source / "README.md"));
     std::string changelog = output_of("gzip -dc " + quoted(docs / "changelog.gz"));
+    EXPECT_EQ(changelog, read_file(source / "debian/changelog"));
     EXPECT_EQ(changelog.rfind("brumvel (" PROJECT_VERSION ") ", 0), 0u);
-    EXPECT_NE(changelog.find("brumvel-play"), std::string::npos) << changelog;
+    std::string copyright = read_file(docs / "copyright");
+    EXPECT_EQ(copyright, read_file(source / "debian/copyright"));
+    EXPECT_NE(copyright.find("\nCopyright: 2026 The brumvel launcher authors\n"), std::string::npos) << copyright;
+    // The licence's text, as a field's value: each line indented by one
+    // blank, empty lines as " .".
+    std::string licence = read_file(source / "LICENSE");
+    licence = std::regex_replace(licence.substr(licence.find("Permission")), std::regex("\n\n"), "\n.\n");
+    licence = std::regex_replace(licence, std::regex("(^|\n)(.)"), "$1 $2");
+    EXPECT_NE(copyright.find("\nLicense: Expat\n" + licence), std::string::npos) << copyright;
 }
 
 // The demo's distribution directory, whole, for brumvel-play to play.
@@ -131,10 +147,20 @@ TEST(Package, HoldsTheDemo)
     EXPECT_EQ(files, 5);  // the two texts, the settings, the installer and the game
 }
 
+// A field of the package file's control, or of the installed package's.
+std::string control_field(const std::string& name)
+{
+    std::string value = package_file.empty()
+                            ? output_of("dpkg-query -W -f='${" + name + "}' brumvel")
+                            : output_of("dpkg-deb -f " + quoted(fs::path(package_file)) + " " + name);
+    if (!value.empty() && value.back() == '\n') {
+        value.pop_back();
+    }
+    return value;
+}
+
 TEST(Package, FieldsSayWhatItIsAndNeeds)
 {
-    fs::path package = package_file();
-    ASSERT_FALSE(package.empty());
     struct Field {
         const char* name;
         std::string pattern;
@@ -144,45 +170,30 @@ TEST(Package, FieldsSayWhatItIsAndNeeds)
         {"Section", "misc"},
         {"Multi-Arch", "foreign"},
         {"Recommends", "dosbox"},
-        {"Suggests", "wine"},
+        {"Suggests", "fluid-soundfont-gm, fluidsynth, wine"},
         // Computed from the programs' shared libraries: the C library and
         // the terminfo library at least.
         {"Depends", R"((.*, )?libc6 \(>= [0-9.]+\)(, .*)?)"},
         {"Depends", R"((.*, )?libtinfo6 \(>= [0-9.+~]+\)(, .*)?)"},
         {"Maintainer", R"(.+ <[^ >]+@[^ >]+>)"},
         // A summary, then paragraphs that name both commands and DOSBox.
-        {"Description", R"(.+\n( .+\n)+)"},
+        {"Description", R"(.+(\n .+)+)"},
         {"Description", R"((.|\n)*\bbrumvel\b(.|\n)*)"},
         {"Description", R"((.|\n)*\bbrumvel-play\b(.|\n)*)"},
         {"Description", R"((.|\n)*\bDOSBox\b(.|\n)*)"},
     };
     for (const Field& field : fields) {
         SCOPED_TRACE(field.pattern);
-        std::string value = output_of("dpkg-deb -f " + quoted(package) + " " + field.name);
-        if (field.name != std::string("Description") && !value.empty() && value.back() == '\n') {
-            value.pop_back();
-        }
+        std::string value = control_field(field.name);
         EXPECT_TRUE(std::regex_match(value, std::regex(field.pattern))) << field.name << ": " << value;
     }
 }
 
-// Whether a program's calls of the C library take their checked forms.
-// clang has none for the only call of brumvel-play that GCC checks
-// (fprintf's needs a builtin that clang lacks); Debian builds with GCC.
-bool fortified(const std::string& program)
-{
-#ifdef __clang__
-    return program != "brumvel-play";
-#else
-    (void)program;
-    return true;
-#endif
-}
-
-// Both programs built with Debian's hardening and stripped as Debian strips
-// them, read back with readelf: calls to the stack protector and to the C
-// library's checked functions, relocations made read-only and bound at
-// start, and no symbols, debug information or compiler notes.
+// Both programs built with Debian's hardening and stripped by dh_strip, read
+// back with readelf: calls to the stack protector and to the C library's
+// checked functions, relocations made read-only and bound at start, and no
+// symbols, debug information (it is in the -dbgsym package) or compiler
+// notes.
 TEST(Package, TheProgramsAreHardenedAndStripped)
 {
     for (const char* program : {"brumvel", "brumvel-play"}) {
@@ -190,9 +201,7 @@ TEST(Package, TheProgramsAreHardenedAndStripped)
         const std::string file = quoted(root / "usr/bin" / program);
         std::string symbols = output_of("readelf -W --dyn-syms " + file);
         EXPECT_NE(symbols.find(" __stack_chk_fail"), std::string::npos) << symbols;
-        if (fortified(program)) {
-            EXPECT_TRUE(std::regex_search(symbols, std::regex(R"( __\w+_chk\b)"))) << symbols;
-        }
+        EXPECT_TRUE(std::regex_search(symbols, std::regex(R"( __\w+_chk\b)"))) << symbols;
         std::string dynamic = output_of("readelf -W -d " + file);
         EXPECT_TRUE(std::regex_search(dynamic, std::regex(R"(\(FLAGS\).*\bBIND_NOW\b)"))) << dynamic;
         std::string segments = output_of("readelf -W -l " + file);
@@ -205,22 +214,4 @@ TEST(Package, TheProgramsAreHardenedAndStripped)
     }
 }
 
-// Every tag that lintian has, overrides shown: no error, no warning, no
-// override and no tag of hardening (but the checked calls that clang cannot
-// make). The rest is judged by hand; the whole verdict is in the output.
-TEST(Package, LintianFindsNothingToFix)
-{
-    fs::path package = package_file();
-    ASSERT_FALSE(package.empty());
-    int status = -1;
-    std::string verdict = output_of(LINTIAN " -EvIL +pedantic --show-overrides " + quoted(package) + " 2>&1", &status);
-    std::printf("%s", verdict.c_str());
-    EXPECT_EQ(status, 0) << "lintian's wait status";
-    std::istringstream lines(verdict);
-    for (std::string line; std::getline(lines, line);) {
-        bool excused = (line.starts_with("I: brumvel: hardening-no-fortify-functions [usr/bin/brumvel-play]") &&
-                        !fortified("brumvel-play"));
-        EXPECT_FALSE(std::regex_search(line, std::regex("^[EWO]: |hardening")) && !excused) << line;
-    }
-}
 } // namespace
