@@ -112,4 +112,19 @@ XkbLayout system_keyboard_layout(const std::string& path)
     return read_regular_file(path, LIMIT, text, ignored) ? layout_of_keyboard_settings(text) : XkbLayout{};
 }
 
+XkbLayout player_keyboard_layout(const std::string& rules_names, const std::string& path)
+{
+    XkbLayout layout = layout_of_rules_names(rules_names);
+    return layout.layout.empty() ? system_keyboard_layout(path) : layout;
+}
+
+std::vector<DosboxEntry> keyboard_settings(const DosboxLayers& layers, const XkbLayout& layout)
+{
+    std::string dos = dos_keyboard_layout(layout);
+    if (dos.empty() || !left_to_us(layers, "dos", "keyboardlayout")) {
+        return {};
+    }
+    return {{"dos", "keyboardlayout", dos}};
+}
+
 } // namespace play

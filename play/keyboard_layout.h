@@ -10,6 +10,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "dosbox_settings.h"
 
 
 namespace play {
@@ -43,5 +46,13 @@ std::string dos_keyboard_layout(const XkbLayout& layout);
 // The system's console settings at path; an empty layout when the file
 // cannot be read.
 XkbLayout system_keyboard_layout(const std::string& path = "/etc/default/keyboard");
+
+// The player's layout: the X server's (rules_names, as x_display.h reads
+// them) when it names one, else the system's at path.
+XkbLayout player_keyboard_layout(const std::string& rules_names, const std::string& path = "/etc/default/keyboard");
+
+// Our setting of dos.keyboardlayout for the player's layout: none when the
+// user or the game set it, or the layout stays US.
+std::vector<DosboxEntry> keyboard_settings(const DosboxLayers& layers, const XkbLayout& layout);
 
 } // namespace play

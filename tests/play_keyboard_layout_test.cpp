@@ -74,6 +74,32 @@ TEST_F(PlayKeyboardSettingsFile, ReadOrNone)
     EXPECT_EQ(system_keyboard_layout(path("directory")), (XkbLayout{"", ""}));
 }
 
+TEST_F(PlayKeyboardSettingsFile, TheXServersFirstThenTheSystemsAndOnlyWhenLeftToUs)
+{
+    write_host_file(path("keyboard"), "XKBLAYOUT=\"es\"\n");
+    EXPECT_EQ(player_keyboard_layout("evdev\0pc105\0fr\0\0\0"s, path("keyboard")), (XkbLayout{"fr", ""}));
+    EXPECT_EQ(player_keyboard_layout("evdev\0pc105\0\0\0\0"s, path("keyboard")), (XkbLayout{"es", ""}));
+    EXPECT_EQ(player_keyboard_layout("", path("keyboard")), (XkbLayout{"es", ""}));
+
+    const DosboxKeys keys = keys_of_configuration("dosbox-0.74-3.conf", "[dos]\nkeyboardlayout=auto\n");
+    struct Layers {
+        std::vector<DosboxEntry> user;
+        std::vector<DosboxSetting> game;
+        XkbLayout layout;
+        std::vector<DosboxEntry> settings;
+    } cases[] = {
+        {{}, {}, {"de", ""}, {{"dos", "keyboardlayout", "gr"}}},
+        {{{"dos", "keyboardlayout", "AUTO"}}, {}, {"de", ""}, {{"dos", "keyboardlayout", "gr"}}},
+        {{}, {}, {"us", ""}, {}},
+        {{}, {}, {"ru", ""}, {}},
+        {{{"dos", "keyboardlayout", "fr"}}, {}, {"de", ""}, {}},
+        {{}, {{"dos", "keyboardlayout", "none", "g:1"}}, {"de", ""}, {}},
+    };
+    for (const Layers& c : cases) {
+        EXPECT_EQ(keyboard_settings({keys, c.user, c.game}, c.layout), c.settings) << c.layout.layout;
+    }
+}
+
 // Every DOS layout given is one that the real DOSBox loads: its KEYB
 // command then names it.
 TEST(PlayKeyboardLayout, EachLoadsInDosbox)
