@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 // After GoogleTest, whose names Xlib's macros would take.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include "clean_start.h"
 #include "host_files.h"
 #include "picture.h"
 #include "process.h"
@@ -128,6 +130,97 @@ std::optional<WindowSize> dosbox_window(Display* display)
     }
     XFree(children);
     return found;
+}
+
+// The lit pixels of the DOSBox window, or nothing while there is none.
+std::optional<long> lit_pixels(Display* display)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    std::optional<long> lit;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
+        return lit;
+    }
+    for (unsigned int index = 0; index < count; ++index) {
+        char* name = nullptr;
+        XWindowAttributes attributes;
+        if (XFetchName(display, children[index], &name) != 0 && name != nullptr &&
+            std::string(name).starts_with("DOSBox") && XGetWindowAttributes(display, children[index], &attributes)) {
+            if (XImage* image = XGetImage(display, children[index], 0, 0, static_cast<unsigned>(attributes.width),
+                                          static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)) {
+                lit = 0;
+                for (int y = 0; y < attributes.height; ++y) {
+                    for (int x = 0; x < attributes.width; ++x) {
+                        *lit += (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+                    }
+                }
+                XDestroyImage(image);
+            }
+        }
+        XFree(name);
+    }
+    XFree(children);
+    return lit;
+}
+
+// What shows once DOSBox's splash is gone and before a quiet program draws
+// anything (the notice program with no file to show, waiting a second):
+// DOSBox's banner, unless our first command clears the screen, which then
+// holds the cursor alone.
+TEST(PlayPicture, ACleanStartShowsNoBanner)
+{
+    const std::string dosbox = find_program("dosbox");
+    if (dosbox.empty()) {
+        GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+    }
+    for (bool clean : {true, false}) {
+        SCOPED_TRACE(clean ? "cleared first" : "as DOSBox starts");
+        Xvfb server("1024x768x24");
+        if (server.display().empty()) {
+            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+        }
+        ScopedVariable display_variable("DISPLAY", server.display().c_str());
+        ScratchDirectory scratch("clean");
+        std::filesystem::create_directories(scratch.path("home"));
+        std::filesystem::copy_file(NOTICE_ONE_SECOND, scratch.path("NOTICE.COM"));
+        std::vector<std::string> words = {dosbox, "-noautoexec"};
+        if (clean) {
+            words.insert(words.end(), {"-c", std::string(CLEAR_SCREEN)});
+        }
+        words.insert(words.end(), {"-c", "@mount c " + scratch.path("") + " > NUL", "-c", "@c:\\NOTICE.COM NONE.TXT",
+                                   "-c", "exit"});
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        ScopedVariable home("HOME", scratch.path("home").c_str()), audio("SDL_AUDIODRIVER", "dummy");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // The splash lasts 0.6 s from the window's first frame; the notice
+        // program waits a second after it.
+        Display* x = XOpenDisplay(nullptr);
+        ASSERT_NE(x, nullptr);
+        for (int tries = 0; tries < 200 && !lit_pixels(x); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        std::optional<long> lit = lit_pixels(x);
+        XCloseDisplay(x);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(lit);
+        if (clean) {
+            EXPECT_LE(*lit, 8 * 2 * 2) << "more than the cursor";
+        } else {
+            EXPECT_GT(*lit, 10000) << "no banner: the test would not see one";
+        }
+    }
 }
 
 // DOSBox under Xvfb, given our settings for that screen, shows a game's
