@@ -15,19 +15,7 @@ TICKS           equ     6Ch
 WAIT_TICKS      equ     WAIT_SECONDS * 182 / 10
 
 start:
-        mov     si, 81h
-skip_blanks:
-        lodsb
-        cmp     al, ' '
-        je      skip_blanks
-        lea     dx, [si - 1]            ; the name, ended at the CR
-find_end:
-        cmp     al, 13
-        je      ended
-        lodsb
-        jmp     find_end
-ended:
-        mov     byte [si - 1], 0
+        call    tail_word
         mov     ax, 3D00h
         int     21h
         jc      wait_start
@@ -72,6 +60,8 @@ take_key:
 done:
         mov     ax, 4C00h
         int     21h
+
+%include "command_tail.inc"
 
 BUFFER_SIZE     equ     512
 buffer:

@@ -109,22 +109,20 @@ TEST(PlayDisplay, WhatTheXServerSays)
     }
 }
 
-// The size of the top-level window whose name starts with "DOSBox", or
-// nothing while there is none.
-std::optional<WindowSize> dosbox_window(Display* display)
+// The top-level window whose name starts with "DOSBox"; 0 while there is
+// none.
+::Window dosbox_window(Display* display)
 {
-    ::Window root = 0, parent = 0, *children = nullptr;
+    ::Window root = 0, parent = 0, *children = nullptr, found = 0;
     unsigned int count = 0;
-    std::optional<WindowSize> found;
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
         return found;
     }
     for (unsigned int index = 0; index < count; ++index) {
         char* name = nullptr;
-        XWindowAttributes attributes;
         if (XFetchName(display, children[index], &name) != 0 && name != nullptr &&
-            std::string(name).starts_with("DOSBox") && XGetWindowAttributes(display, children[index], &attributes)) {
-            found = WindowSize{attributes.width, attributes.height};
+            std::string(name).starts_with("DOSBox")) {
+            found = children[index];
         }
         XFree(name);
     }
@@ -132,35 +130,55 @@ std::optional<WindowSize> dosbox_window(Display* display)
     return found;
 }
 
+std::optional<WindowSize> dosbox_window_size(Display* display)
+{
+    XWindowAttributes attributes;
+    ::Window window = dosbox_window(display);
+    if (window == 0 || !XGetWindowAttributes(display, window, &attributes)) {
+        return std::nullopt;
+    }
+    return WindowSize{attributes.width, attributes.height};
+}
+
 // The lit pixels of the DOSBox window, or nothing while there is none.
 std::optional<long> lit_pixels(Display* display)
 {
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    std::optional<long> lit;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
-        return lit;
+    ::Window window = dosbox_window(display);
+    std::optional<WindowSize> size = dosbox_window_size(display);
+    if (!size) {
+        return std::nullopt;
     }
-    for (unsigned int index = 0; index < count; ++index) {
-        char* name = nullptr;
-        XWindowAttributes attributes;
-        if (XFetchName(display, children[index], &name) != 0 && name != nullptr &&
-            std::string(name).starts_with("DOSBox") && XGetWindowAttributes(display, children[index], &attributes)) {
-            if (XImage* image = XGetImage(display, children[index], 0, 0, static_cast<unsigned>(attributes.width),
-                                          static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)) {
-                lit = 0;
-                for (int y = 0; y < attributes.height; ++y) {
-                    for (int x = 0; x < attributes.width; ++x) {
-                        *lit += (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
-                    }
-                }
-                XDestroyImage(image);
-            }
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(size->width),
+                              static_cast<unsigned>(size->height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return std::nullopt;
+    }
+    long lit = 0;
+    for (int y = 0; y < size->height; ++y) {
+        for (int x = 0; x < size->width; ++x) {
+            lit += (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
         }
-        XFree(name);
     }
-    XFree(children);
+    XDestroyImage(image);
     return lit;
+}
+
+// Starts the words with their output discarded; the child's pid.
+pid_t start_quietly(std::vector<std::string> words)
+{
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
 }
 
 // What shows once DOSBox's splash is gone and before a quiet program draws
@@ -189,19 +207,9 @@ TEST(PlayPicture, ACleanStartShowsNoBanner)
         }
         words.insert(words.end(), {"-c", "@mount c " + scratch.path("") + " > NUL", "-c", "@c:\\NOTICE.COM NONE.TXT",
                                    "-c", "exit"});
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
         ScopedVariable home("HOME", scratch.path("home").c_str()), audio("SDL_AUDIODRIVER", "dummy");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        pid_t pid = start_quietly(words);
+        ASSERT_GT(pid, 0);
         // The splash lasts 0.6 s from the window's first frame; the notice
         // program waits a second after it.
         Display* x = XOpenDisplay(nullptr);
@@ -253,19 +261,9 @@ TEST(PlayPicture, DosboxsWindowHasTheSizeChosen)
         std::filesystem::copy_file(MODE13_PROGRAM, scratch.path("MODE13.COM"));
         std::vector<std::string> words = {dosbox, "-conf", scratch.path("picture.conf"), "-noautoexec", "-c",
                                           "mount c " + scratch.path(""), "-c", "c:\\MODE13.COM", "-c", "exit"};
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
         ScopedVariable home("HOME", scratch.path("home").c_str()), audio("SDL_AUDIODRIVER", "dummy");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        pid_t pid = start_quietly(words);
+        ASSERT_GT(pid, 0);
 
         const WindowSize wanted = opengl ? window_for(screen) : WindowSize{960, 720};
         Display* x = XOpenDisplay(nullptr);
@@ -274,7 +272,7 @@ TEST(PlayPicture, DosboxsWindowHasTheSizeChosen)
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline && seen != wanted) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            seen = dosbox_window(x);
+            seen = dosbox_window_size(x);
         }
         XCloseDisplay(x);
         ASSERT_TRUE(seen) << "no DOSBox window";
