@@ -141,8 +141,10 @@ std::string terminal_text(const std::vector<std::string>& lines)
 
 std::string dos_text(const std::vector<std::string>& lines)
 {
+    std::vector<std::string> shown = lines;
+    shown.insert(shown.end(), {"", "Press a key to go on, or wait " + std::to_string(NOTICE_SECONDS) + " seconds."});
     std::string text;
-    for (const std::string& line : lines) {
+    for (const std::string& line : shown) {
         for (char c : line) {
             text += c >= ' ' && c < '\x7f' ? c : '?';
         }

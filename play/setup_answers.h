@@ -29,8 +29,9 @@ std::vector<std::string> setup_answers(const DosboxLayers& layers, bool synthesi
 // The lines for the terminal, each ended by LF.
 std::string terminal_text(const std::vector<std::string>& lines);
 
-// The lines for the DOS screen: code page 437, each ended by CR LF; what is
-// not ASCII is shown as '?', so that no byte can be taken for a control.
+// The lines for the DOS screen, and after them how to go on: code page
+// 437, each ended by CR LF; what is not ASCII is shown as '?', so that no
+// byte can be taken for a control.
 std::string dos_text(const std::vector<std::string>& lines);
 
 // The DOS program that shows a text file (the tail of its command line

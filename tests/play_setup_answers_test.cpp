@@ -87,7 +87,7 @@ TEST(PlaySetupAnswers, TheTerminalsTextAndTheDosScreens)
 {
     const std::vector<std::string> lines = {"A b:", "  \xC3\xA9t\xC3\xA9\x1b[2J"};
     EXPECT_EQ(terminal_text(lines), "A b:\n  \xC3\xA9t\xC3\xA9\x1b[2J\n");
-    EXPECT_EQ(dos_text(lines), "A b:\r\n  ??t???[2J\r\n");
+    EXPECT_EQ(dos_text(lines), "A b:\r\n  ??t???[2J\r\n\r\nPress a key to go on, or wait 15 seconds.\r\n");
 }
 
 // The notice program in the real DOSBox, assembled to wait one second
