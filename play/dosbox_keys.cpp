@@ -4,10 +4,12 @@
 #include <optional>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "child_output.h"
+#include "dosbox_settings.h"
 #include "drive_table.h"
 #include "private_directory.h"
 #include "process.h"
@@ -20,7 +22,8 @@ namespace play {
 
 namespace {
 
-constexpr const char* CACHE_VERSION = "brumvel-play DOSBox keys 1";
+constexpr const char* CACHE_VERSION = "brumvel-play DOSBox keys 2";
+constexpr const char* CACHE_END = "end";
 constexpr std::size_t CONFIGURATION_LIMIT = 1024 * 1024;  // DOSBox 0.74's is 11 KB
 
 // What tells one DOSBox executable from another; empty when it cannot be
@@ -44,7 +47,8 @@ std::string cache_path()
 }
 
 // The cache's lines: its version, the identity, the configuration's name,
-// then the keys.
+// the number of keys, each key with its default ("cpu.cycles=auto"), and
+// an end mark, without which a cache cut short would be taken for whole.
 bool read_cache(const std::string& identity, DosboxKeys& keys)
 {
     std::string path = cache_path();
@@ -52,15 +56,25 @@ bool read_cache(const std::string& identity, DosboxKeys& keys)
         return false;
     }
     Result<std::string> text = read_regular_file(path, CONFIGURATION_LIMIT);
-    if (!text) {
+    if (!text || !text->ends_with(std::string("\n") + CACHE_END + "\n")) {
         return false;
     }
     std::vector<std::string> lines = lines_of(*text);
-    if (lines.size() < 3 || lines[0] != CACHE_VERSION || lines[1] != identity || lines[2].empty()) {
+    if (lines.size() < 5 || lines[0] != CACHE_VERSION || lines[1] != identity || lines[2].empty() ||
+        lines[3] != std::to_string(lines.size() - 5)) {
         return false;
     }
     keys.configuration_name = lines[2];
-    keys.keys.assign(lines.begin() + 3, lines.end());
+    keys.keys.clear();
+    keys.defaults.clear();
+    for (auto line = lines.begin() + 4; line + 1 != lines.end(); ++line) {
+        std::size_t equals = line->find('=');
+        if (equals == std::string::npos) {
+            return false;
+        }
+        keys.keys.push_back(line->substr(0, equals));
+        keys.defaults.push_back(line->substr(equals + 1));
+    }
     return std::is_sorted(keys.keys.begin(), keys.keys.end());
 }
 
@@ -72,11 +86,12 @@ void write_cache(const std::string& identity, const DosboxKeys& keys)
     if (identity.empty() || path.empty()) {
         return;
     }
-    std::string text = std::string(CACHE_VERSION) + "\n" + identity + "\n" + keys.configuration_name + "\n";
-    for (const std::string& key : keys.keys) {
-        text += key + "\n";
+    std::string text = std::string(CACHE_VERSION) + "\n" + identity + "\n" + keys.configuration_name + "\n" +
+                       std::to_string(keys.keys.size()) + "\n";
+    for (std::size_t index = 0; index < keys.keys.size(); ++index) {
+        text += keys.keys[index] + "=" + keys.defaults[index] + "\n";
     }
-    handover::write_whole_file(path, text);
+    handover::write_whole_file(path, text + CACHE_END + "\n");
 }
 
 // The one file that DOSBox wrote into .dosbox of the directory.
@@ -116,7 +131,7 @@ Result<DosboxKeys> ask_dosbox(const std::string& program)
     if (!text) {
         return none;
     }
-    return DosboxKeys{name, configuration_keys(*text)};
+    return keys_of_configuration(name, *text);
 }
 
 } // namespace
@@ -126,21 +141,26 @@ bool DosboxKeys::knows(const std::string& section, const std::string& key) const
     return std::binary_search(keys.begin(), keys.end(), ascii_lower(section + "." + key));
 }
 
-std::vector<std::string> configuration_keys(const std::string& text)
+const std::string* DosboxKeys::default_value(std::string_view section, std::string_view key) const
 {
-    std::vector<std::string> keys;
-    std::string section;
-    for (const std::string& raw : lines_of(text)) {
-        std::string line = trimmed(raw);
-        if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
-            section = ascii_lower(line.substr(1, line.size() - 2));
-        } else if (std::size_t equals = line.find('='); !section.empty() && line[0] != '#' &&
-                                                         equals != std::string::npos && section != "autoexec") {
-            keys.push_back(section + "." + ascii_lower(trimmed(line.substr(0, equals))));
-        }
+    std::string wanted = ascii_lower(std::string(section) + "." + std::string(key));
+    auto found = std::lower_bound(keys.begin(), keys.end(), wanted);
+    auto index = static_cast<std::size_t>(found - keys.begin());
+    return found != keys.end() && *found == wanted && index < defaults.size() ? &defaults[index] : nullptr;
+}
+
+DosboxKeys keys_of_configuration(const std::string& name, std::string_view text)
+{
+    // By key, the first of a key written twice kept (DOSBox writes each once).
+    std::map<std::string, std::string> values;
+    for (DosboxEntry& entry : configuration_entries(text)) {
+        values.emplace(entry.section + "." + entry.key, std::move(entry.value));
     }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    DosboxKeys keys{name, {}, {}};
+    for (auto& [key, value] : values) {
+        keys.keys.push_back(key);
+        keys.defaults.push_back(std::move(value));
+    }
     return keys;
 }
 

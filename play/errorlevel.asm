@@ -20,11 +20,7 @@ NOTE            equ     0F0h            ; the intra-application area
 SIGNATURE       equ     'BV'
 
 start:
-        mov     si, 81h
-skip_blanks:
-        lodsb
-        cmp     al, ' '
-        je      skip_blanks
+        call    tail_word
         cmp     al, 13
         jne     after
 
@@ -41,12 +37,6 @@ before:
         int     21h
 
 after:
-        lea     dx, [si - 1]            ; the name, ended at the CR
-find_end:
-        lodsb
-        cmp     al, 13
-        jne     find_end
-        mov     byte [si - 1], 0
         mov     ah, 4Dh
         int     21h
         mov     [return], ax
@@ -73,5 +63,7 @@ forget:
 done:
         mov     ax, 4C00h
         int     21h
+
+%include "command_tail.inc"
 
 return          dw      0               ; the code, then the mode

@@ -58,6 +58,18 @@ std::size_t utf8_length(std::string_view bytes)
 
 } // namespace
 
+bool is_utf8(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        std::size_t length = utf8_length(bytes);
+        if (length == 0) {
+            return false;
+        }
+        bytes.remove_prefix(length);
+    }
+    return true;
+}
+
 std::string escaped(std::string_view bytes)
 {
     std::string text;

@@ -18,6 +18,10 @@ namespace play {
 // UTF-8, backslashes included, stays as it is.
 std::string escaped(std::string_view bytes);
 
+// Whether the bytes are UTF-8 throughout (no overlong form, surrogate or
+// code point past U+10FFFF).
+bool is_utf8(std::string_view bytes);
+
 class Message {
 public:
     Message() = default;

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include "ending_signals.h"
+#include "message.h"
 
 extern char** environ;
 
@@ -251,6 +254,118 @@ Outcome run_program(const std::vector<std::string>& argv, const std::string& dir
     }
     keys_to_child(false);
     return outcome;
+}
+
+Companion::Companion(Companion&& other) noexcept : pid_(other.pid_), input_(other.input_)
+{
+    other.pid_ = -1;
+    other.input_ = -1;
+}
+
+Companion& Companion::operator=(Companion&& other) noexcept
+{
+    if (this != &other) {
+        end();
+        std::swap(pid_, other.pid_);
+        std::swap(input_, other.input_);
+    }
+    return *this;
+}
+
+bool Companion::running() const
+{
+    siginfo_t info{};
+    return pid_ > 0 && waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | WNOHANG) == 0 &&
+           info.si_pid == 0;
+}
+
+void Companion::end()
+{
+    if (input_ >= 0) {
+        close(input_);
+        input_ = -1;
+    }
+    if (pid_ <= 0) {
+        return;
+    }
+    kill(pid_, SIGTERM);
+    auto deadline = std::chrono::steady_clock::now() + COMPANION_GRACE;
+    while (running() && std::chrono::steady_clock::now() < deadline) {
+        poll(nullptr, 0, 5);
+    }
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+}
+
+Result<Companion> start_companion(const std::vector<std::string>& argv, int output)
+{
+    std::vector<std::string> arguments = argv;
+    std::vector<char*> argument_list = pointers(arguments);
+    int input[2], report[2];
+    if (pipe2(input, O_CLOEXEC) != 0) {
+        return Failure{FAILED, Message("cannot start ", argv[0], ": ", cause(errno))};
+    }
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        int error = errno;
+        close(input[0]);
+        close(input[1]);
+        return Failure{FAILED, Message("cannot start ", argv[0], ": ", cause(error))};
+    }
+    // Every signal held until the child has put back the defaults: no
+    // handler of ours may run in it.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    pid_t parent = getpid();
+    pid_t pid = pending != 0 ? -1 : fork();
+    if (pid == 0) {
+        // Only calls that are safe after fork, up to the exec.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+            _exit(NOT_FOUND);
+        }
+        setpgid(0, 0);
+        dup2(input[0], STDIN_FILENO);
+        dup2(output, STDOUT_FILENO);
+        dup2(output, STDERR_FILENO);
+        for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+            if (sigismember(&changed, signal) == 1) {
+                set_handler(signal, SIG_DFL);
+            }
+        }
+        sigset_t none = no_signals();
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execve(argument_list[0], argument_list.data(), environ);
+        int error = errno;
+        ssize_t ignored = write(report[1], &error, sizeof error);
+        (void)ignored;
+        _exit(NOT_FOUND);
+    }
+    int fork_error = errno;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    close(input[0]);
+    close(report[1]);
+    Companion companion;
+    if (pid < 0) {
+        close(input[1]);
+        close(report[0]);
+        return Failure{FAILED, pending != 0 ? Message("a signal came before ", argv[0], " started")
+                                            : Message("cannot start ", argv[0], ": ", cause(fork_error))};
+    }
+    int exec_error = 0;
+    ssize_t got;
+    while ((got = read(report[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    companion.pid_ = pid;
+    companion.input_ = input[1];
+    if (got > 0) {
+        companion.end();
+        return Failure{exec_error == ENOENT ? NOT_FOUND : CANNOT_EXECUTE,
+                       Message("cannot run ", argv[0], ": ", cause(exec_error))};
+    }
+    return companion;
 }
 
 bool is_executable_file(const std::string& path)

@@ -23,7 +23,10 @@
 
 #include <chrono>
 #include <string>
+#include <sys/types.h>
 #include <vector>
+
+#include "result.h"
 
 namespace play {
 
@@ -51,6 +54,42 @@ struct Outcome {
 // environment. Nothing is started once a signal is pending.
 Outcome run_program(const std::vector<std::string>& argv, const std::string& directory = "",
                     const std::vector<std::string>& settings = {});
+
+// A program that runs beside the one that run_program waits for, for as
+// long as that run lasts (the synthesizer that DOSBox plays its music on).
+// Its standard input is a pipe that only the play command holds, so that it
+// reads no terminal and sees its input end when the play command ends,
+// however it ends; its output and errors go where it was told. It is a
+// process group of its own, out of reach of the terminal's keys, and gets
+// the signals as run_program's children do. Should the play command die
+// first, the kernel kills it at once (PR_SET_PDEATHSIG, which posix_spawn
+// cannot ask for: it is started by fork and exec). The death signal comes
+// when the thread that started it ends: the play command has one thread.
+class Companion {
+public:
+    Companion() = default;
+    Companion(Companion&& other) noexcept;
+    Companion& operator=(Companion&& other) noexcept;
+    ~Companion() { end(); }
+
+    pid_t pid() const { return pid_; }
+    // Whether it still runs (it is not reaped until end()).
+    bool running() const;
+    // Ends it, if it runs: its input closed and SIGTERM, SIGKILL once
+    // COMPANION_GRACE has passed; then reaped.
+    void end();
+
+private:
+    friend Result<Companion> start_companion(const std::vector<std::string>& argv, int output);
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
+constexpr std::chrono::milliseconds COMPANION_GRACE{500};
+
+// Starts argv[0], an executable's path, with its output and errors on the
+// descriptor output. A failure, with the cause, when it cannot be run
+// (status CANNOT_EXECUTE, or NOT_FOUND) or once a signal is pending.
+Result<Companion> start_companion(const std::vector<std::string>& argv, int output);
 
 // Whether path is a program that can be run: a regular file that we may
 // execute, never a directory.

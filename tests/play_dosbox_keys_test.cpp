@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,9 +30,11 @@ TEST(PlayDosboxKeys, ReadsTheKeysOfAWrittenConfiguration)
                              "[autoexec]\n"
                              "# Lines in this section will be run at startup.\n"
                              "mount c=d /tmp\n";
-    EXPECT_EQ(configuration_keys(text),
-              (std::vector<std::string>{"cpu.cycles", "cpu.cycleup", "sdl.fullscreen", "sdl.output"}));
-    DosboxKeys keys{"dosbox-0.74-3.conf", configuration_keys(text)};
+    DosboxKeys keys = keys_of_configuration("dosbox-0.74-3.conf", text);
+    EXPECT_EQ(keys.keys, (std::vector<std::string>{"cpu.cycles", "cpu.cycleup", "sdl.fullscreen", "sdl.output"}));
+    EXPECT_EQ(keys.defaults, (std::vector<std::string>{"auto", "10", "false", "surface"}));
+    EXPECT_EQ(*keys.default_value("CPU", "CycleUp"), "10");
+    EXPECT_EQ(keys.default_value("cpu", "cyclez"), nullptr);
     EXPECT_TRUE(keys.knows("cpu", "cycles"));
     EXPECT_TRUE(keys.knows("Cpu", "CycleUp"));
     EXPECT_FALSE(keys.knows("cpu", "cyclez"));
@@ -85,12 +88,14 @@ TEST_F(PlayDosboxKeysLearnt, AskedOnceAndAgainWhenTheExecutableChanges)
     EXPECT_EQ(read_host_file(path("runs")), "-printconf\n");
     EXPECT_EQ(keys.configuration_name, "dosbox-9.9.conf");
     EXPECT_EQ(keys.keys, (std::vector<std::string>{"cpu.cycles", "sdl.fullscreen"}));
+    EXPECT_EQ(keys.defaults, (std::vector<std::string>{"auto", "false"}));
     EXPECT_TRUE(fs::is_empty(path("home"))) << "DOSBox wrote into HOME";
 
     DosboxKeys cached = learnt(path("dosbox"));
     EXPECT_EQ(runs(), 1);
     EXPECT_EQ(cached.configuration_name, keys.configuration_name);
     EXPECT_EQ(cached.keys, keys.keys);
+    EXPECT_EQ(cached.defaults, keys.defaults);
 
     write_program("[sdl]\nfullscreen=false\n[cpu]\ncycles=auto\ncore=auto\n");  // a new DOSBox
     cached = learnt(path("dosbox"));
@@ -118,6 +123,24 @@ TEST_F(PlayDosboxKeysLearnt, ADosboxThatWritesNoConfigurationIsAFailure)
               "cannot learn DOSBox's settings: " + path("bin\\x1b[2J/dosbox") + " -printconf wrote no configuration");
 }
 
+// A cache cut short anywhere, even within its last value or before its
+// end mark, is never taken: DOSBox is asked again.
+TEST_F(PlayDosboxKeysLearnt, ACacheCutShortIsAskedAgain)
+{
+    write_program("[sblaster]\nirq=7\ndma=1\n");
+    DosboxKeys keys = learnt(path("dosbox"));
+    const std::string whole = read_host_file(path("cache/brumvel/dosbox-keys"));
+    ASSERT_TRUE(whole.ends_with("\n2\nsblaster.dma=1\nsblaster.irq=7\nend\n")) << whole;
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        write_host_file(path("cache/brumvel/dosbox-keys"), whole.substr(0, length));
+        DosboxKeys again = learnt(path("dosbox"));
+        EXPECT_EQ(runs(), static_cast<int>(length) + 2) << "taken cut at " << length;
+        EXPECT_EQ(again.defaults, keys.defaults);
+    }
+    learnt(path("dosbox"));
+    EXPECT_EQ(runs(), static_cast<int>(whole.size()) + 1) << "the whole cache was not taken";
+}
+
 // The real DOSBox, where it is installed, says what it knows without
 // writing into HOME.
 TEST_F(PlayDosboxKeysLearnt, TheRealDosbox)
@@ -132,6 +155,16 @@ TEST_F(PlayDosboxKeysLearnt, TheRealDosbox)
     EXPECT_TRUE(keys.knows("sdl", "fullscreen"));
     EXPECT_TRUE(keys.knows("dosbox", "memsize"));
     EXPECT_FALSE(keys.knows("autoexec", "mount"));
+    // The defaults that the set-up's answers and the defaults of our own
+    // start from.
+    for (auto [section, key, value] : {std::tuple{"sblaster", "sbtype", "sb16"}, {"sblaster", "sbbase", "220"},
+                                       {"sblaster", "irq", "7"}, {"sblaster", "dma", "1"}, {"sblaster", "hdma", "5"},
+                                       {"gus", "gus", "false"}, {"midi", "midiconfig", ""},
+                                       {"render", "aspect", "false"}, {"sdl", "output", "surface"},
+                                       {"dos", "keyboardlayout", "auto"}}) {
+        ASSERT_NE(keys.default_value(section, key), nullptr) << section << "." << key;
+        EXPECT_EQ(*keys.default_value(section, key), value) << section << "." << key;
+    }
     EXPECT_TRUE(fs::is_empty(path("home")));
 }
 
