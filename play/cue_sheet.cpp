@@ -475,16 +475,18 @@ Result<std::string> find_track_file(const std::string& cue, const std::string& d
 {
     std::vector<std::string> names = names_of(file.name);
     const std::string& first = names.front();
-    bool drive = first.size() == 2 && std::isalpha(static_cast<unsigned char>(first[0])) && first[1] == ':';
-    Walk found;
-    if (drive || (first.empty() && file.name[0] == '\\')) {
-        found = walk(directory, {names.back()});  // another machine's path: its file beside the cue sheet
-    } else {
-        found = walk(first.empty() ? "" : directory, names);
-        if (found.path.empty() && names.size() > 1) {
-            if (Walk beside = walk(directory, {names.back()}); !beside.path.empty()) {
-                found = beside;
-            }
+    bool absolute = first.empty() && file.name[0] == '/';
+    if (first.size() == 2 && std::isalpha(static_cast<unsigned char>(first[0])) && first[1] == ':') {
+        names.erase(names.begin());  // another machine's drive
+    }
+    // As written, then the shorter ends of the path beside the cue sheet:
+    // "D:\Rips\Game\Tracks\02.bin" in a cue sheet in D:\Rips\Game meant
+    // Tracks\02.bin.
+    Walk found = walk(absolute ? "" : directory, names);
+    for (std::size_t start = 1; found.path.empty() && start < names.size(); ++start) {
+        auto end = std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(start), names.end());
+        if (Walk shorter = walk(directory, end); !shorter.path.empty()) {
+            found = shorter;
         }
     }
     Message where(cue, ":", file.line, ": FILE ", file.name, ": ");

@@ -98,9 +98,9 @@ std::string composed_cue_sheet(const CueSheet& sheet, const std::vector<Composed
 // The file that a FILE line names, as its author meant it: relative to the
 // directory of the cue sheet (its real place, links followed), with "\" or
 // "/" between the names, and where a name is missing exactly, the one name
-// in that directory that differs only in case. A Windows drive ("D:\...")
-// is left out, and a name not found on its path is looked for beside the
-// cue sheet. Status FAILED, naming the cue sheet (cue), the line and the
+// in that directory that differs only in case. A path not found as it is
+// (one with a Windows drive, "D:\...", never is) is looked for by its
+// shorter ends, from beside the cue sheet. Status FAILED, naming the cue sheet (cue), the line and the
 // name, when none or more than one file is found, or it is no regular file.
 Result<std::string> find_track_file(const std::string& cue, const std::string& directory, const CueFile& file);
 

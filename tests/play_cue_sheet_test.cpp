@@ -195,6 +195,8 @@ TEST_F(PlayCueFiles, FindsTheFileItsAuthorMeant)
         {".\\tracks\\\\track 02.ogg", "cd/Tracks/Track 02.ogg"},
         {"..\\other\\Y.BIN", "cd/../other/y.bin"},
         {"D:\\Rips\\Game\\GAME.BIN", "cd/Game.bin"},
+        {"D:\\Rips\\Game\\Tracks\\TRACK 02.ogg", "cd/Tracks/Track 02.ogg"},
+        {"/elsewhere/tracks/track 02.ogg", "cd/Tracks/Track 02.ogg"},
         {"\\Rips\\game.bin", "cd/Game.bin"},
         {"elsewhere\\GAME.BIN", "cd/Game.bin"},
         {"nothing.bin", "GAME.CUE:7: FILE nothing.bin: no file nothing.bin (looked for in " + scratch.path("cd") + ")"},
