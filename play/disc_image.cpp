@@ -79,8 +79,12 @@ public:
         std::uint32_t root, root_length;
     };
 
+    // The primary volume descriptor, or why there is none.
     Result<Descriptor> descriptor()
     {
+        if (!opened()) {
+            return Failure{FAILED, fault_};
+        }
         unsigned char pvd[SECTOR];
         bool read_whole = read(FIRST_DESCRIPTOR, pvd);
         if (!read_whole && !ended_) {
@@ -227,9 +231,6 @@ std::string dos_volume_label(std::string_view identifier)
 Result<Volume> read_volume(const DataTrack& track)
 {
     Reader reader(track);
-    if (!reader.opened()) {
-        return Failure{FAILED, reader.fault()};
-    }
     auto descriptor = reader.descriptor();
     if (!descriptor) {
         return descriptor.failure();
@@ -240,9 +241,6 @@ Result<Volume> read_volume(const DataTrack& track)
 Result<std::vector<std::string>> copy_launcher_texts(const DataTrack& track, const std::string& directory)
 {
     Reader reader(track);
-    if (!reader.opened()) {
-        return Failure{FAILED, reader.fault()};
-    }
     auto descriptor = reader.descriptor();
     if (!descriptor) {
         return descriptor.failure();
@@ -352,10 +350,8 @@ std::string mounted_cd_label(const std::string& directory)
     if (device.empty()) {
         return "";
     }
-    if (Reader reader(iso_data_track(device), true); reader.opened()) {
-        if (auto descriptor = reader.descriptor()) {
-            return descriptor->identifier;
-        }
+    if (auto descriptor = Reader(iso_data_track(device), true).descriptor()) {
+        return descriptor->identifier;
     }
     std::string by_label = "/dev/disk/by-label";
     std::unique_ptr<DIR, int (*)(DIR*)> entries(opendir(by_label.c_str()), closedir);
