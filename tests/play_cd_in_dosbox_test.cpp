@@ -308,18 +308,21 @@ TEST_F(CdInDosbox, CtrlF4ChangesTheDisc)
                       " -c pause -c 'c:\\cdinfo c:\\two.txt' -c pause -c 'c:\\cdinfo c:\\three.txt' -c exit "
                       ">'" + log + "' 2>&1 &\n"
                   "dosbox=$!\n"
-                  "wait_for() { for i in $(seq 400); do eval \"$1\" && return; sleep 0.05; done; }\n"
-                  "wait_for \"[ -e '" + scratch.path("drive_c/ONE.TXT") + "' ]\"\n"
-                  "window=$(xdotool search --sync --name DOSBox | head -n 1)\n"
-                  "xdotool windowfocus --sync \"$window\" 2>/dev/null\n"
+                  "wait_for() { for i in $(seq 200); do eval \"$1\" && return; sleep 0.05; done; return 1; }\n"
+                  "wait_for \"[ -e '" + scratch.path("drive_c/ONE.TXT") + "' ]\" &&\n"
+                  "wait_for 'window=$(xdotool search --name DOSBox | head -n 1); [ -n \"$window\" ]' &&\n"
+                  "xdotool windowfocus \"$window\" 2>/dev/null\n"
                   "for disc in 2 1; do\n"
                   "  xdotool key ctrl+F4\n"
-                  "  wait_for \"grep -q 'disk $disc of 2 now active' '" + log + "'\"\n"
+                  "  wait_for \"grep -q 'disk $disc of 2 now active' '" + log + "'\" || break\n"
                   "  xdotool key space\n"
                   "done\n"
                   "wait_for \"[ -e '" + scratch.path("drive_c/THREE.TXT") + "' ]\"\n"
-                  "kill $dosbox 2>/dev/null; wait $dosbox\n");
-    run("xvfb-run -a sh '" + scratch.path("swap.sh") + "'");
+                  // DOSBox can hang in its own handler of SIGTERM.
+                  "wait_for \"! kill -0 $dosbox 2>/dev/null\" || kill -KILL $dosbox\n"
+                  "wait $dosbox\n");
+    std::string command = "xvfb-run -a sh '" + scratch.path("swap.sh") + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << read_host_file(log);
     struct Case {
         const char* report;
         std::string label;
