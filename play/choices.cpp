@@ -9,10 +9,12 @@
 #include "dos_state.h"
 #include "host.h"
 #include "launcher_status.h"
+#include "menu_entry.h"
 #include "plan.h"
 #include "process.h"
 #include "regular_file.h"
 #include "run.h"
+#include "setup_answers.h"
 
 namespace play {
 
@@ -32,6 +34,18 @@ int terminal_columns()
     return known ? size.ws_col : 0;
 }
 
+// What the player reads before DOSBox starts: the set-up's answers, and
+// once in the session why the game's music will not sound.
+void tell_before_run(Session& session, const OwnLayer& own)
+{
+    if (!own.setup_answers.empty()) {
+        tell(terminal_message(own.setup_answers));
+    }
+    if (!own.music_notice.empty()) {
+        session.tell_once(own.music_notice);
+    }
+}
+
 Result<ProgramEnd> planned_and_run(Session& session, const Choice& choice)
 {
     const handover::DosState* handed_over = std::get_if<PlayInstalled>(&choice) != nullptr
@@ -39,12 +53,22 @@ Result<ProgramEnd> planned_and_run(Session& session, const Choice& choice)
                                                 : nullptr;
     Host host = read_host(session.prefix.path, session.game.distribution, session.dosbox_keys.configuration_name,
                           handed_over != nullptr ? *handed_over : handover::DosState{});
+    if (session.game.settings.emulator == Settings::Emulator::dosbox) {
+        Result<LayerFacts> layer = session.dosbox_layer_facts(host.user_dosbox_configuration);
+        if (!layer) {
+            return layer.failure();
+        }
+        host.layer = *layer;
+    }
     Result<Plan> plan = make_plan(choice, session.game, host, session.emulator);
     if (!plan) {
         return plan.failure();
     }
-    bool in_dosbox = std::holds_alternative<DosboxPlan>(*plan);
-    return run_plan(*plan, session.emulator, in_dosbox ? session.dosbox_log() : nullptr);
+    const DosboxPlan* in_dosbox = std::get_if<DosboxPlan>(&*plan);
+    if (in_dosbox != nullptr) {
+        tell_before_run(session, in_dosbox->own);
+    }
+    return run_plan(*plan, session.emulator, in_dosbox != nullptr ? session.dosbox_log() : nullptr);
 }
 
 // The game's end as the command's: its status, after what did not go well.
@@ -141,6 +165,9 @@ Result<int> play_installed(Session& session)
     Result<handover::DosState> state = handed_over(session.prefix);
     if (!state) {
         return state.failure();
+    }
+    if (session.game.settings.menu_entry) {
+        make_menu_entry(session.game);
     }
     return played(planned_and_run(session, PlayInstalled{*state}));
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "clean_start.h"
 #include "errorlevel.h"
+#include "setup_answers.h"
 
 namespace play {
 
@@ -14,6 +16,8 @@ constexpr const char* USER_DIRECTORY = "user";
 // On our drive.
 constexpr const char* BATCH = "RUN.BAT";
 constexpr const char* ERRORLEVEL_PROGRAM = "ERRORLVL.COM";
+constexpr const char* NOTICE_PROGRAM = "NOTICE.COM";
+constexpr const char* ANSWERS = "SETUP.TXT";
 
 std::string letter_name(char letter) { return std::string(1, static_cast<char>(letter - 'A' + 'a')); }
 
@@ -30,6 +34,9 @@ std::string mount_line(const Mount& mount)
 
 // "\GAMES\BRUMVEL", or "\" for the root.
 std::string dos_directory(const DosPlace& place) { return handover::dos_path(place.letter, place.below).substr(2); }
+
+// The set-up's answers on DOS's screen, before the program.
+bool shows_answers(const DosboxPlan& plan) { return plan.own.answers_on_dos_screen && !plan.own.setup_answers.empty(); }
 
 std::string directory_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
 std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
@@ -64,6 +71,14 @@ std::string dosbox_configuration(const DosboxPlan& plan)
             }
         }
     }
+    std::string section;
+    for (const DosboxEntry& setting : plan.own.settings) {
+        if (setting.section != section) {
+            section = setting.section;
+            text += "[" + section + "]\n";
+        }
+        text += setting.key + "=" + setting.value + "\n";
+    }
     if (!plan.sound) {
         text += "[mixer]\nnosound=true\n";
     }
@@ -81,6 +96,9 @@ std::string start_up_batch(const DosboxPlan& plan, char own)
     if (!plan.current.below.empty()) {
         text += "cd " + dos_directory(plan.current) + "\r\n";
     }
+    if (shows_answers(plan)) {
+        text += drive + NOTICE_PROGRAM + " " + drive + ANSWERS + "\r\ncls\r\n";
+    }
     // A batch file run without call would never come back.
     text += drive + ERRORLEVEL_PROGRAM + "\r\n"
             "call " + plan.command + "\r\n" +
@@ -97,7 +115,7 @@ std::vector<std::string> dosbox_arguments(const DosboxPlan& plan, char own)
     }
     // Should the batch file not start, DOSBox ends rather than wait at its prompt.
     std::string drive(1, own);
-    arguments.insert(arguments.end(), {"-conf", CONFIGURATION, "-noautoexec", "-c",
+    arguments.insert(arguments.end(), {"-conf", CONFIGURATION, "-noautoexec", "-c", std::string(CLEAR_SCREEN), "-c",
                                        "@mount " + drive + " " + OWN_DRIVE + " > NUL", "-c",
                                        "@" + drive + ":\\" + BATCH, "-c", "exit"});
     return arguments;
@@ -121,6 +139,10 @@ Result<DosboxInvocation> dosbox_invocation(const DosboxPlan& plan)
     invocation.files = {{CONFIGURATION, dosbox_configuration(plan)},
                         {drive + BATCH, start_up_batch(plan, own)},
                         {drive + ERRORLEVEL_PROGRAM, std::string(errorlevel_program())}};
+    if (shows_answers(plan)) {
+        invocation.files.insert(invocation.files.end(), {{drive + NOTICE_PROGRAM, std::string(notice_program())},
+                                                         {drive + ANSWERS, dos_text(plan.own.setup_answers)}});
+    }
     invocation.arguments = dosbox_arguments(plan, own);
     return invocation;
 }

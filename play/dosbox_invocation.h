@@ -12,12 +12,15 @@
 //
 // Its configuration, the later winning: the user's own DOSBox
 // configuration (read from where it is, so that the paths it names mean
-// what they mean to DOSBox), then the game's settings, then ours: sound off
-// to play without. No [autoexec] section runs (-noautoexec): the user's is
-// not for our runs, and DOSBox would hold them all in its start-up batch of
-// 4 KiB. Ours is a batch file on our own drive, which mounts the drives,
-// makes the place current, runs the command line between the two halves
-// of the errorlevel program (errorlevel.asm) and ends DOSBox.
+// what they mean to DOSBox), then the game's settings, then ours: the
+// command's own layer (own_dosbox_layer.h), and sound off to play without.
+// No [autoexec] section runs (-noautoexec): the user's is not for our runs,
+// and DOSBox would hold them all in its start-up batch of 4 KiB. DOSBox's
+// first command clears its screen (clean_start.h); ours is a batch file on
+// our own drive, which mounts the drives, makes the place current, shows
+// the set-up's answers when the plan has them for DOS's screen (notice.asm,
+// then a clear screen), runs the command line between the two halves of
+// the errorlevel program (errorlevel.asm) and ends DOSBox.
 #pragma once
 
 #include <string>

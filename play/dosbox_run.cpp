@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "child_output.h"
+#include "companion_run.h"
 #include "dosbox_invocation.h"
 #include "errorlevel.h"
 #include "private_directory.h"
@@ -93,9 +94,6 @@ Result<DosboxEnd> run_dosbox(const std::string& program, const DosboxPlan& plan,
         return directory.failure();
     }
     const std::string& here = directory->path();
-    if (Result<> filled = fill(here, *invocation); !filled) {
-        return filled.failure();
-    }
     DosboxLog own;
     if (log == nullptr) {
         if (Result<> opened = own.open_at(here + "/dosbox.log"); !opened) {
@@ -103,14 +101,24 @@ Result<DosboxEnd> run_dosbox(const std::string& program, const DosboxPlan& plan,
         }
     }
     const DosboxLog& output = log != nullptr ? *log : own;
+    long long start = output.end();
+    Companions companions = start_companions(plan.own.companions, output.fd());
+    if (!companions.settings.empty()) {
+        DosboxPlan told = plan;
+        told.own.settings.insert(told.own.settings.end(), companions.settings.begin(), companions.settings.end());
+        invocation = dosbox_invocation(told);
+    }
+    if (Result<> filled = fill(here, *invocation); !filled) {
+        return filled.failure();
+    }
     std::vector<std::string> argv = invocation->arguments;
     argv.insert(argv.begin(), program);
-    long long start = output.end();
     DosboxEnd end;
     {
         ChildOutput to_log(output.fd());
         end.outcome = run_program(argv, here);
     }
+    companions.running.clear();  // they end with the run
     end.output = output.since(start);
     end.kept_in = log != nullptr ? log->path() : "";
     learn_end(here, end);

@@ -1,7 +1,9 @@
 // A DOSBox plan carried out: the private directory made and filled with
-// what the plan gives DOSBox (dosbox_invocation.h), DOSBox run in it with
-// its output going to the log, and what became of the DOS program learnt
-// from what the errorlevel program wrote and from DOSBox's own lines.
+// what the plan gives DOSBox (dosbox_invocation.h), the plan's companions
+// started (companion_run.h), DOSBox run in it with its output and theirs
+// going to the log, the companions ended, and what became of the DOS
+// program learnt from what the errorlevel program wrote and from DOSBox's
+// own lines.
 #pragma once
 
 #include <string>

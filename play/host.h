@@ -9,6 +9,7 @@
 
 #include "dos_state.h"
 #include "drive_table.h"
+#include "own_dosbox_layer.h"
 
 namespace play {
 
@@ -20,6 +21,9 @@ struct Host {
     // differs from it only in case: the names that have such a twin, along
     // the places that the plan may choose, each as the place it leads to.
     std::vector<handover::DosPlace> case_twinned;
+    // What the command's own DOSBox layer is made from; read apart, for
+    // DOSBox's runs alone (own_dosbox_layer.h).
+    LayerFacts layer;
 };
 
 // The drives DOSBox is given: the table's, but Z:, which DOSBox keeps for

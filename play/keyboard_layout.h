@@ -17,6 +17,8 @@
 
 namespace play {
 
+inline constexpr const char* SYSTEM_KEYBOARD_SETTINGS = "/etc/default/keyboard";
+
 // An XKB layout and its variant, as one of each.
 struct XkbLayout {
     std::string layout;
@@ -45,11 +47,11 @@ std::string dos_keyboard_layout(const XkbLayout& layout);
 
 // The system's console settings at path; an empty layout when the file
 // cannot be read.
-XkbLayout system_keyboard_layout(const std::string& path = "/etc/default/keyboard");
+XkbLayout system_keyboard_layout(const std::string& path = SYSTEM_KEYBOARD_SETTINGS);
 
 // The player's layout: the X server's (rules_names, as x_display.h reads
 // them) when it names one, else the system's at path.
-XkbLayout player_keyboard_layout(const std::string& rules_names, const std::string& path = "/etc/default/keyboard");
+XkbLayout player_keyboard_layout(const std::string& rules_names, const std::string& path = SYSTEM_KEYBOARD_SETTINGS);
 
 // Our setting of dos.keyboardlayout for the player's layout: none when the
 // user or the game set it, or the layout stays US.

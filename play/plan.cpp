@@ -94,7 +94,7 @@ Result<Plan> wine_plan(const std::string& role, const std::string& command, cons
 Result<DosboxPlan> dosbox_plan(const std::string& role, const std::string& command, bool sound, const Game& game,
                              const Host& host)
 {
-    DosboxPlan plan{role, {}, {}, command, sound, host.user_dosbox_configuration, game.settings.dosbox};
+    DosboxPlan plan{role, {}, {}, command, sound, host.user_dosbox_configuration, game.settings.dosbox, {}};
     for (const Drive& drive : dosbox_drives(host.table)) {
         plan.mounts.push_back({drive.letter, drive.root});
     }
@@ -210,7 +210,12 @@ Result<Plan> make_plan(const Choice& choice, const Game& game, const Host& host,
             return installed_plan(installed.handed_over, game, host, emulator);
         }
     };
-    return std::visit(Planner{game, host, emulator}, choice);
+    Result<Plan> plan = std::visit(Planner{game, host, emulator}, choice);
+    if (DosboxPlan* dosbox = plan ? std::get_if<DosboxPlan>(&*plan) : nullptr) {
+        dosbox->own = own_dosbox_layer(host.layer, game.settings,
+                                       {std::holds_alternative<Install>(choice), dosbox->sound, dosbox->command});
+    }
+    return plan;
 }
 
 } // namespace play

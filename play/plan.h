@@ -56,6 +56,7 @@ struct DosboxPlan {
     // file (empty: none), then the game's settings, then the command's own.
     std::string user_configuration;
     std::vector<DosboxSetting> settings;
+    OwnLayer own;  // the command's own layer, the companions and what is told before the run
 };
 
 struct WinePlan {

@@ -402,7 +402,7 @@ std::string find_program(const std::string& name)
     }
 }
 
-std::string own_directory()
+std::string own_executable()
 {
     std::string path(256, '\0');
     for (;;) {
@@ -412,10 +412,16 @@ std::string own_directory()
         }
         if (static_cast<std::size_t>(length) < path.size()) {
             path.resize(static_cast<std::size_t>(length));
-            return path.substr(0, path.rfind('/'));
+            return path;
         }
         path.resize(path.size() * 2);
     }
+}
+
+std::string own_directory()
+{
+    std::string path = own_executable();
+    return path.substr(0, path.rfind('/'));
 }
 
 } // namespace play

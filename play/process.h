@@ -100,7 +100,9 @@ bool is_executable_file(const std::string& path);
 // PATH is unset). Empty when there is none.
 std::string find_program(const std::string& name);
 
-// The directory that holds the running executable.
+// The running executable, and the directory that holds it; empty when
+// the system does not say.
+std::string own_executable();
 std::string own_directory();
 
 } // namespace play

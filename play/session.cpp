@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "cd_mount.h"
@@ -94,6 +95,26 @@ const DosboxLog* Session::dosbox_log()
         }
     }
     return log_.get();
+}
+
+Result<LayerFacts> Session::dosbox_layer_facts(const std::string& user_file)
+{
+    Result<std::vector<DosboxEntry>> user = read_user_dosbox_file(user_file, dosbox_keys);
+    if (!user) {
+        return user.failure();
+    }
+    if (!machine_) {
+        machine_ = read_machine();
+    }
+    return LayerFacts{dosbox_keys, *user, *machine_};
+}
+
+void Session::tell_once(const Message& message)
+{
+    if (std::find(told_.begin(), told_.end(), message.text()) == told_.end()) {
+        told_.push_back(message.text());
+        tell(message);
+    }
 }
 
 Result<Session> start_session(const std::string& given)

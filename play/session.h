@@ -5,12 +5,15 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "dosbox_keys.h"
 #include "dosbox_log.h"
 #include "game.h"
+#include "own_dosbox_layer.h"
 #include "prefix.h"
 #include "result.h"
 
@@ -30,9 +33,19 @@ struct Session {
     // while it lasts.
     const DosboxLog* dosbox_log();
 
+    // What the command's own DOSBox layer is made from (own_dosbox_layer.h),
+    // the user's DOSBox file being at user_file (host.h): the player's
+    // machine read for the first DOSBox run, the file for each.
+    Result<LayerFacts> dosbox_layer_facts(const std::string& user_file);
+
+    // Tells the message unless it was told before in the session.
+    void tell_once(const Message& message);
+
 private:
     std::unique_ptr<DosboxLog> log_;
     bool without_log_ = false;
+    std::optional<Machine> machine_;
+    std::vector<std::string> told_;
 };
 
 // The session of the game in the directory given on the command line (the

@@ -55,15 +55,29 @@ std::optional<Message> text(const Line& line, Settings* settings)
     return std::nullopt;
 }
 
-std::optional<Message> emulator(const Line& line, Settings* settings)
+// The keys whose value is one of two words.
+template <typename Value>
+struct Word {
+    std::string_view word;
+    Value value;
+};
+constexpr Word<Settings::Emulator> EMULATORS[] = {{"dosbox", Settings::Emulator::dosbox},
+                                                  {"wine", Settings::Emulator::wine}};
+constexpr Word<Settings::Music> MUSIC[] = {{"auto", Settings::Music::automatic}, {"none", Settings::Music::none}};
+constexpr Word<bool> YES_OR_NO[] = {{"yes", true}, {"no", false}};
+
+template <auto member, const auto& words>
+std::optional<Message> one_of(const Line& line, Settings* settings)
 {
-    if (line.value != "dosbox" && line.value != "wine") {
-        return Message("\"emulator\" is dosbox or wine, not \"", line.value, "\"");
+    for (const auto& [word, value] : words) {
+        if (line.value == word) {
+            if (settings != nullptr) {
+                settings->*member = value;
+            }
+            return std::nullopt;
+        }
     }
-    if (settings != nullptr) {
-        settings->emulator = line.value == "wine" ? Settings::Emulator::wine : Settings::Emulator::dosbox;
-    }
-    return std::nullopt;
+    return Message("\"", line.key, "\" is ", words[0].word, " or ", words[1].word, ", not \"", line.value, "\"");
 }
 
 std::optional<Message> cdrom(const Line& line, Settings* settings)
@@ -107,11 +121,14 @@ struct Key {
     Apply apply;
 };
 constexpr Key KEYS[] = {
-    {"emulator", false, emulator},
+    {"emulator", false, one_of<&Settings::emulator, EMULATORS>},
     {"install", true, text<&Settings::install>},
     {"game", true, text<&Settings::game>},
     {"nosound", true, text<&Settings::nosound>},
     {"cdrom", false, cdrom},
+    {"music", false, one_of<&Settings::music, MUSIC>},
+    {"name", false, text<&Settings::name>},
+    {"menu-entry", false, one_of<&Settings::menu_entry, YES_OR_NO>},
     {"dosbox.", false, dosbox_setting},
 };
 

@@ -54,6 +54,11 @@ struct Settings {
     Cdrom cdrom = Cdrom::detected;
     Setting image;    // for Cdrom::image, the value: an ISO 9660 image's file
     std::vector<DosboxSetting> dosbox;  // each key once, in the order first set
+    // "music": auto, the General MIDI that the command sets up (own_dosbox_layer.h), or none.
+    enum class Music { automatic, none };
+    Music music = Music::automatic;
+    Setting name;             // "name": the game's name in its menu entry; may be unset
+    bool menu_entry = true;   // "menu-entry": yes or no
 };
 
 // The settings file called name, whose text is text, read over settings:

@@ -130,13 +130,16 @@ std::vector<std::string> setup_answers(const DosboxLayers& layers, bool synthesi
     return lines;
 }
 
-std::string terminal_text(const std::vector<std::string>& lines)
+Message terminal_message(const std::vector<std::string>& lines)
 {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\n";
+    Message message;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (index > 0) {
+            message += "\n";
+        }
+        message += lines[index];
     }
-    return text;
+    return message;
 }
 
 std::string dos_text(const std::vector<std::string>& lines)

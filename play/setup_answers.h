@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dosbox_settings.h"
+#include "message.h"
 
 namespace play {
 
@@ -26,8 +27,9 @@ constexpr int NOTICE_SECONDS = BRUMVEL_NOTICE_SECONDS;  // play/CMakeLists.txt
 // is the Sound Blaster's (or AdLib's) FM, when DOSBox has one.
 std::vector<std::string> setup_answers(const DosboxLayers& layers, bool synthesizer);
 
-// The lines for the terminal, each ended by LF.
-std::string terminal_text(const std::vector<std::string>& lines);
+// The lines as the play command tells them on the terminal (message.h):
+// the first after its name, the others indented below it.
+Message terminal_message(const std::vector<std::string>& lines);
 
 // The lines for the DOS screen, and after them how to go on: code page
 // 437, each ended by CR LF; what is not ASCII is shown as '?', so that no

@@ -15,9 +15,6 @@ namespace {
 
 constexpr std::size_t CLIENTS_LIMIT = 1024 * 1024;  // 192 clients of a few lines each
 constexpr int MIDI_THROUGH_CLIENT = 14;              // SNDRV_SEQ_CLIENT_DUMMY
-constexpr const char* SOUND_FONTS[] = {"/usr/share/sounds/sf2/default-GM.sf2",
-                                       "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-                                       "/usr/share/sounds/sf3/default-GM.sf3"};
 
 // "<word> <number> : "<name>"<rest>": the number and the name, which may
 // itself hold quotes (it ends at the last quote before the rest), and
@@ -190,10 +187,10 @@ std::optional<SequencerAddress> wait_for_port(const Companion& synthesizer, cons
     return std::nullopt;
 }
 
-std::string installed_sound_font()
+std::string installed_sound_font(const std::vector<std::string>& candidates)
 {
-    for (const char* path : SOUND_FONTS) {
-        if (is_file(path)) {
+    for (const std::string& path : candidates) {
+        if (is_file(path.c_str())) {
             return path;
         }
     }

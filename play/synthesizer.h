@@ -119,10 +119,15 @@ constexpr std::chrono::milliseconds PORT_WAIT{2000};
 std::optional<SequencerAddress> wait_for_port(const Companion& synthesizer,
                                               const std::string& path = SEQUENCER_CLIENTS);
 
-// The first General MIDI sound font installed: the Debian alternative
-// (default-GM.sf2, from fluid-soundfont-gm or another), else FluidR3_GM.sf2
-// itself, else the SoundFont 3 alternative. Empty when there is none.
-std::string installed_sound_font();
+// The General MIDI sound fonts, the first installed taken: the Debian
+// alternative (default-GM.sf2, from fluid-soundfont-gm or another), else
+// FluidR3_GM.sf2 itself, else the SoundFont 3 alternative.
+inline constexpr const char* GENERAL_MIDI_SOUND_FONTS[] = {"/usr/share/sounds/sf2/default-GM.sf2",
+                                                           "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                                                           "/usr/share/sounds/sf3/default-GM.sf3"};
+
+// The first of the candidates that is a regular file; empty when none is.
+std::string installed_sound_font(const std::vector<std::string>& candidates);
 
 // The sound system in use for this environment (audio_driver()).
 std::string audio_driver_in_use();

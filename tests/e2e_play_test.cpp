@@ -235,9 +235,16 @@ TEST_P(PlayCycle, InstallsThenPlaysAndNextTimeGoesStraightIntoTheGame)
     use_drive_c(GetParam());
     EXPECT_EQ(run_with_keys("I"), 0) << terminal->screen_text();
     EXPECT_TRUE(session::terminal_given_back(*terminal));
-    // The terminal holds the launcher's screens alone; DOSBox's chatter,
-    // from both runs, is in the log.
-    for (const char* chatter : {"DOSBox", "CONFIG:", "SHELL:", "ALSA", "MIDI:", "fullscreen"}) {
+    // The terminal holds the launcher's screens and the command's own lines
+    // alone (the set-up's answers before the installer, on DOSBox's
+    // defaults); DOSBox's chatter, from both runs, is in the log.
+    EXPECT_NE(own_lines().find("brumvel-play: What to tell the game's set-up program:\n"
+                               "  Sound card:  Sound Blaster 16, port 220, IRQ 7, DMA 1, high DMA 5\n"
+                               "  Music:       Sound Blaster 16 (or AdLib)\n"
+                               "  Gravis Ultrasound: none (DOSBox's is off)\n"),
+              std::string::npos)
+        << own_lines();
+    for (const char* chatter : {"DOSBox version", "DOSBox Team", "CONFIG:", "SHELL:", "ALSA", "MIDI:", "fullscreen"}) {
         EXPECT_EQ(terminal->output().find(chatter), std::string::npos) << chatter << " in\n" << terminal->output();
     }
     for (const char* line : {"\nDOSBox version 0.74", "\nCONFIG:Loading primary settings from config file dosbox.conf\n",

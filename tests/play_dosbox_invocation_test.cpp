@@ -4,16 +4,23 @@
 #include <gtest/gtest.h>
 
 #include "dosbox_invocation.h"
+#include "setup_answers.h"
 
 namespace {
 
 using namespace play;
 
 // What DOSBox is given: relative names only, whatever the host paths are,
-// the game's settings before our own, and a start-up batch that runs the
+// the game's settings before our own, a first command that clears the
+// screen, and a start-up batch that shows the set-up's answers and runs the
 // command line between the halves of the errorlevel program.
 TEST(PlayDosboxInvocation, TheRunsFilesAndArguments)
 {
+    OwnLayer own;
+    own.settings = {{"render", "aspect", "true"}, {"sdl", "output", "openglnb"}, {"sdl", "windowresolution", "1280x960"},
+                    {"midi", "mididevice", "alsa"}, {"midi", "midiconfig", "14:0"}};
+    own.setup_answers = {"Tell it:", "  this"};
+    own.answers_on_dos_screen = true;
     DosboxPlan run{"the game",
                    {{'C', "/host/c drive"}, {'D', "/media/cd", Mount::Kind::cdrom}, {'E', "/dist"},
                     {'F', "/images/game disc.iso", Mount::Kind::image}},
@@ -22,12 +29,16 @@ TEST(PlayDosboxInvocation, TheRunsFilesAndArguments)
                    false,
                    "/home/user name/.dosbox/dosbox-0.74-3.conf",
                    {{"cpu", "cycles", "fixed 2000", "a:1"}, {"dosbox", "memsize", "8", "a:2"},
-                    {"cpu", "core", "normal", "b:1"}}};
+                    {"cpu", "core", "normal", "b:1"}},
+                   own};
     EXPECT_EQ(own_letter(run.mounts), 'Y');
     EXPECT_EQ(dosbox_configuration(run), "# DOSBox's configuration for one run of brumvel-play, removed after it:\n"
                                          "# the game's settings, then the command's own.\n"
                                          "[cpu]\ncycles=fixed 2000\ncore=normal\n"
                                          "[dosbox]\nmemsize=8\n"
+                                         "[render]\naspect=true\n"
+                                         "[sdl]\noutput=openglnb\nwindowresolution=1280x960\n"
+                                         "[midi]\nmididevice=alsa\nmidiconfig=14:0\n"
                                          "[mixer]\nnosound=true\n");
     EXPECT_EQ(start_up_batch(run, 'Y'), "@echo off\r\n"
                                         "mount C c > NUL\r\n"
@@ -36,14 +47,33 @@ TEST(PlayDosboxInvocation, TheRunsFilesAndArguments)
                                         "imgmount F cd.iso -t iso > NUL\r\n"
                                         "E:\r\n"
                                         "cd \\GAMES\\BRUMVEL\r\n"
+                                        "Y:\\NOTICE.COM Y:\\SETUP.TXT\r\n"
+                                        "cls\r\n"
                                         "Y:\\ERRORLVL.COM\r\n"
                                         "call GAME.COM nosound\r\n"
                                         "Y:\\ERRORLVL.COM Y:\\ERRORLVL.TXT\r\n"
                                         "exit\r\n");
     EXPECT_EQ(dosbox_arguments(run, 'Y'),
               (std::vector<std::string>{"-conf", "user/dosbox-0.74-3.conf", "-conf", "dosbox.conf", "-noautoexec",
-                                        "-c", "@mount Y run > NUL", "-c", "@Y:\\RUN.BAT", "-c", "exit"}));
+                                        "-c", "@cls", "-c", "@mount Y run > NUL", "-c", "@Y:\\RUN.BAT", "-c",
+                                        "exit"}));
+    Result<DosboxInvocation> invocation = dosbox_invocation(run);
+    ASSERT_TRUE(invocation);
+    std::vector<std::string> names;
+    for (const DosboxInvocation::File& file : invocation->files) {
+        names.push_back(file.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"dosbox.conf", "run/RUN.BAT", "run/ERRORLVL.COM", "run/NOTICE.COM",
+                                               "run/SETUP.TXT"}));
+    EXPECT_EQ(invocation->files[3].bytes, notice_program());
+    EXPECT_EQ(invocation->files[4].bytes, dos_text(own.setup_answers));
 
+    // Without DOS's screen, the answers are the terminal's alone.
+    run.own.answers_on_dos_screen = false;
+    EXPECT_EQ(start_up_batch(run, 'Y').find("NOTICE"), std::string::npos);
+    EXPECT_EQ(dosbox_invocation(run)->files.size(), 3u);
+
+    run.own = {};
     run.sound = true;
     run.settings.clear();
     run.user_configuration.clear();

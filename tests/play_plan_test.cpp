@@ -1,12 +1,14 @@
 // The plan as a table of cases: a drive table, what else is known of the
 // host and the game, and the user's choice, against what DOSBox or Wine
 // would be given, written as one line a case.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "plan.h"
+#include "synthesizer.h"
 
 namespace {
 
@@ -203,6 +205,137 @@ TEST(PlayPlan, WineOnTheLaunchersPrefix)
          "/cd", "refused 1: Wine cannot reach /cd: it lies on no drive of the prefix; no letter is left for one", wine},
     };
     expect_plans(cases, "/usr/bin/wine");
+}
+
+// The command's own DOSBox layer in a line: the settings, each companion
+// started, the set-up's music answer (or that sound is off) and where it
+// shows, what is told once.
+std::string described_own(const Result<Plan>& plan)
+{
+    if (!plan) {
+        return "refused: " + plan.failure().message.text();
+    }
+    const OwnLayer& own = std::get<DosboxPlan>(*plan).own;
+    std::string line;
+    for (const DosboxEntry& setting : own.settings) {
+        line += setting.section + "." + setting.key + "=" + setting.value + " ";
+    }
+    for (const CompanionPlan& companion : own.companions) {
+        line += "start";
+        for (const std::string& word : companion.arguments) {
+            line += " " + word;
+        }
+        line += companion.port_in.empty() ? "; " : " (its port from " + companion.port_in + "); ";
+    }
+    if (!own.setup_answers.empty()) {
+        auto music = std::find_if(own.setup_answers.begin(), own.setup_answers.end(),
+                                  [](const std::string& answer) { return answer.find("Music:") != std::string::npos; });
+        std::string answer = music != own.setup_answers.end() ? *music : own.setup_answers.at(1);
+        line += std::string("answers") + (own.answers_on_dos_screen ? " on DOS's screen" : "") + ":" +
+                answer.substr(answer.find_first_not_of(' ') - 1) + "; ";
+    }
+    if (!own.music_notice.empty()) {
+        line += "told: " + own.music_notice.text().substr(0, own.music_notice.text().find(':'));
+    }
+    return line;
+}
+
+// What the layer is made from: DOSBox's defaults of the keys it reads, a
+// full HD screen with OpenGL, a German keyboard, the kernel's MIDI-through
+// port and FluidSynth with a sound font.
+void layer(Game&, Host& host)
+{
+    host.layer.dosbox = keys_of_configuration(
+        "dosbox-0.74-3.conf", "[sdl]\noutput=surface\nwindowresolution=original\n[dosbox]\nmachine=svga_s3\n"
+                              "[render]\naspect=false\nscaler=normal2x\n[mixer]\nnosound=false\n"
+                              "[midi]\nmpu401=intelligent\nmididevice=default\nmidiconfig=\n"
+                              "[sblaster]\nsbtype=sb16\nsbbase=220\nirq=7\ndma=1\nhdma=5\noplmode=auto\n"
+                              "[gus]\ngus=false\n[dos]\nkeyboardlayout=auto\n");
+    Machine& machine = host.layer.machine;
+    machine.screen = HostScreen{1920, 1080, true};
+    machine.keyboard = {"de", ""};
+    machine.music = {false, "", sequencer_clients("Client  14 : \"Midi Through\" [Kernel]\n"
+                                                  "  Port   0 : \"Midi Through Port-0\" (RWe-)\n"),
+                     "/usr/bin/fluidsynth", "/sf/GM.sf2", "pulseaudio"};
+    machine.sequencer_clients = "/seq";
+}
+
+const char* const OURS = "render.aspect=true sdl.output=openglnb sdl.windowresolution=1280x960 dos.keyboardlayout=gr ";
+const char* const THROUGH = "midi.mididevice=alsa midi.midiconfig=14:0 start /usr/bin/fluidsynth -q -a pulseaudio -m "
+                            "alsa_seq -o midi.autoconnect=1 /sf/GM.sf2; ";
+const char* const GENERAL_MIDI = "answers on DOS's screen: Music:       General MIDI (Roland MPU-401), port 330; ";
+const char* const FM = "answers on DOS's screen: Music:       Sound Blaster 16 (or AdLib); ";
+
+void setup_as_game(Game& game, Host&) { game.settings.game = {"SETUP.EXE /x", "x:2"}; }
+void setsound_without_sound(Game& game, Host&) { game.settings.game = {"A:\\SOUND\\setsound", "x:2"}; }
+void no_music(Game& game, Host&) { game.settings.music = Settings::Music::none; }
+void synthesizer_running(Game&, Host& host)
+{
+    host.layer.machine.music.clients->push_back({128, "FLUID Synth (4321)", {{0, "Synth input port", false, true}}});
+}
+void no_midi_through(Game&, Host& host) { host.layer.machine.music.clients->clear(); }
+void no_fluidsynth(Game&, Host& host) { host.layer.machine.music.fluidsynth.clear(); }
+void headless(Game&, Host& host)
+{
+    host.layer.machine.screen.reset();
+    host.layer.machine.dos_screen = false;
+}
+void theirs(Game& game, Host& host)
+{
+    host.layer.user = {{"sdl", "windowresolution", "800x600"}, {"render", "aspect", "False"}};
+    game.settings.dosbox = {{"midi", "midiconfig", "128:0", "g:1"}, {"dos", "keyboardlayout", "none", "g:2"}};
+}
+
+TEST(PlayPlan, TheCommandsOwnLayerYieldsToTheUsersAndTheGames)
+{
+    const PlayInstalled installed{state('C', {"GAMES"})};
+    const std::vector<Case> cases = {
+        {"the installer: all of it ours, and the set-up's answers", Install{}, C, "/cd",
+         OURS + std::string(THROUGH) + GENERAL_MIDI},
+        {"the game: no answers", installed, C, "/cd", OURS + std::string(THROUGH)},
+        {"a set-up program as the game", installed, C, "/cd", OURS + std::string(THROUGH) + GENERAL_MIDI,
+         setup_as_game},
+        {"played without sound: no music, and no sound to choose", PlayWithoutSound{}, C, "/cd",
+         OURS + std::string("answers on DOS's screen: DOSBox's sound is off (nosound in its [mixer] settings): choose "
+                            "no sound.; "),
+         setsound_without_sound},
+        {"music = none", Install{}, C, "/cd", OURS + std::string(FM), no_music},
+        {"a synthesizer running takes the music", Install{}, C, "/cd",
+         OURS + std::string("midi.mididevice=alsa midi.midiconfig=128:0 ") + GENERAL_MIDI, synthesizer_running},
+        {"without Midi Through the port is waited for", Install{}, C, "/cd",
+         OURS + std::string("start /usr/bin/fluidsynth -q -a pulseaudio -m alsa_seq -o "
+                            "synth.dynamic-sample-loading=1 /sf/GM.sf2 (its port from /seq); ") +
+             GENERAL_MIDI,
+         no_midi_through},
+        {"nothing to play on: told once", Install{}, C, "/cd",
+         OURS + std::string(FM) + "told: the game's General MIDI music needs a synthesizer", no_fluidsynth},
+        {"headless: no window, no answers on DOS's screen", Install{}, C, "/cd",
+         "render.aspect=true dos.keyboardlayout=gr " + std::string(THROUGH) +
+             "answers: Music:       General MIDI (Roland MPU-401), port 330; ",
+         headless},
+        {"the user's and the game's own settings, but a user's line at DOSBox's default", Install{}, C, "/cd",
+         "render.aspect=true sdl.output=openglnb " + std::string(GENERAL_MIDI), theirs},
+    };
+    for (const Case& c : cases) {
+        Game game = game_of(c);
+        Host host = host_of(c);
+        layer(game, host);
+        if (c.know != nullptr) {
+            c.know(game, host);
+        }
+        EXPECT_EQ(described_own(make_plan(c.choice, game, host, "/usr/bin/dosbox")), c.plan) << c.what;
+    }
+}
+
+TEST(PlayPlan, SetUpProgramsByTheirNames)
+{
+    for (const char* command : {"SETUP.EXE", "setup", "SNDSETUP.EXE /c", "C:\\GAME\\SETUP.COM", "SetSound.exe",
+                                "SETSND", "D:SETUP"}) {
+        EXPECT_TRUE(is_setup_program(command)) << command;
+    }
+    for (const char* command : {"GAME.EXE", "SET.EXE", "SETUP\\GAME.EXE", "INSTALL.EXE", "GAME.EXE SETUP", ""}) {
+        EXPECT_FALSE(is_setup_program(command)) << command;
+    }
 }
 
 TEST(PlayPlan, NamesDosboxKnowsByThemselves)

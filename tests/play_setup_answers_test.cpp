@@ -86,7 +86,8 @@ TEST(PlaySetupAnswers, FromTheSettingsInEffect)
 TEST(PlaySetupAnswers, TheTerminalsTextAndTheDosScreens)
 {
     const std::vector<std::string> lines = {"A b:", "  \xC3\xA9t\xC3\xA9\x1b[2J"};
-    EXPECT_EQ(terminal_text(lines), "A b:\n  \xC3\xA9t\xC3\xA9\x1b[2J\n");
+    // Told as the command's own lines, what is outside escaped.
+    EXPECT_EQ(terminal_message(lines).text(), "A b:\n  \xC3\xA9t\xC3\xA9\\x1b[2J");
     EXPECT_EQ(dos_text(lines), "A b:\r\n  ??t???[2J\r\n\r\nPress a key to go on, or wait 15 seconds.\r\n");
 }
 
