@@ -32,6 +32,7 @@
 #include "pty_session.h"
 #include "pty_terminal.h"
 #include "scratch_directory.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -148,13 +149,13 @@ protected:
         return settings;
     }
 
-    PtyTerminal& start(const std::vector<std::string>& arguments = {}, const std::string& program = PLAY_BINARY)
+    PtyTerminal& start(const std::vector<std::string>& arguments = {}, const std::string& program = "")
     {
         terminal = std::make_unique<PtyTerminal>(PtyTerminal::Options{
             columns, 25, "xterm-256color", "C.UTF-8", (working_directory.empty() ? distribution : working_directory).string(),
             environment()});
         std::vector<std::string> command = launched_by;
-        command.push_back(program);
+        command.push_back(program.empty() ? play_program : program);
         command.insert(command.end(), arguments.begin(), arguments.end());
         terminal->start(command);
         return *terminal;
@@ -210,6 +211,7 @@ protected:
     std::vector<std::string> extra_environment;
     int columns = 80;  // of the terminal
     std::vector<std::string> launched_by;  // a command that starts the program, as its parent
+    std::string play_program = PLAY_BINARY;
     std::unique_ptr<PtyTerminal> terminal;
 };
 
@@ -954,6 +956,241 @@ TEST_F(PlayInDosbox, RelativeNamesAreTheCallersOnes)
     t.send("I");
     EXPECT_EQ(t.wait_exit(RUN_WAIT), 0) << own_lines();
     EXPECT_EQ(read(root / "user/.local/share/brumvel/drive_c/PLAYED.TXT"), installed_marker);
+}
+
+// Whether the process has ended: no such process, or one that only waits
+// to be reaped.
+bool gone(pid_t pid)
+{
+    std::string stat = read(fs::path("/proc") / std::to_string(pid) / "stat");
+    std::size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || stat.substr(name_end + 2, 1) == "Z";
+}
+
+// What a shell command prints on its standard output.
+std::string printed_by(const std::string& command)
+{
+    std::string said;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            said += buffer;
+        }
+        pclose(pipe);
+    }
+    return said;
+}
+
+// The installed game gets a menu entry once the launcher finds it
+// installed: valid for desktop-file-validate, warnings included, named by
+// the name setting, said in one line when made and only then, never
+// written over once the player changed it, and left out when the settings
+// say so.
+TEST_F(PlayInDosbox, TheInstalledGameGetsAMenuEntry)
+{
+    fs::create_directories(drive_c / "GAMES/BRUMVEL");
+    fs::copy_file(distribution / "GAME.COM", drive_c / "GAMES/BRUMVEL/GAME.COM");
+    install_by_hand("C:\\GAMES\\BRUMVEL");
+    use_user_settings("name = Brumvel: \"The\" Game\n");
+    const fs::path applications = root / "data/applications";
+    auto play = [&] {
+        PtyTerminal& t = start();
+        EXPECT_EQ(t.wait_exit(RUN_WAIT), 0) << own_lines();
+        EXPECT_EQ(played(), installed_marker);
+        fs::remove(drive_c / "PLAYED.TXT");
+    };
+    play();
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(applications)) {
+        entries.push_back(entry.path());
+    }
+    ASSERT_EQ(entries.size(), 1u);
+    const fs::path entry = entries[0];
+    EXPECT_NE(own_lines().find("brumvel-play: made a menu entry for Brumvel: \"The\" Game: " + entry.string() + "\n"),
+              std::string::npos)
+        << own_lines();
+    const std::string text = read(entry);
+    EXPECT_NE(text.find("\nName=Brumvel: \"The\" Game\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExec=\"" + std::string(PLAY_BINARY) + "\" \"" + distribution.string() + "\"\n"),
+              std::string::npos)
+        << text;
+    if (on_path("desktop-file-validate")) {
+        EXPECT_EQ(printed_by("desktop-file-validate '" + entry.string() + "' 2>&1; echo $?"), "0\n");
+    }
+
+    play();
+    EXPECT_EQ(own_lines().find("menu entry"), std::string::npos) << "said again";
+    const std::string changed = text + "NoDisplay=true\n";
+    write(entry, changed);
+    use_user_settings("name = Another Name\n");
+    play();
+    EXPECT_EQ(read(entry), changed);
+
+    fs::remove_all(root / "data");
+    use_user_settings("menu-entry = no\n");
+    play();
+    EXPECT_FALSE(fs::exists(applications));
+}
+
+// General MIDI with a synthesizer of the run's own, on a machine that has
+// neither sound nor a sequencer: the command's stand-ins give it a
+// sequencer's client list with the kernel's MIDI-through port, and a sound
+// font; a stand-in fluidsynth on PATH writes what it was given and waits
+// for its input's end. DOSBox runs headless, but with a sound driver that
+// is not SDL's dummy (it fails, and DOSBox plays on without sound).
+class PlayWithASynthesizer : public PlayInDosbox {
+protected:
+    void SetUp() override
+    {
+        PlayInDosbox::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        write(root / "clients", "Client   0 : \"System\" [Kernel]\n"
+                                "  Port   0 : \"Timer\" (Rwe-)\n"
+                                "Client  14 : \"Midi Through\" [Kernel]\n"
+                                "  Port   0 : \"Midi Through Port-0\" (RWe-)\n");
+        write(root / "font.sf2", "RIFF");
+        write_program(root / "synthesizer/fluidsynth", "#!/bin/sh\n"
+                                                       "echo \"$$ $*\" > \"$WORDS.new\" && mv \"$WORDS.new\" \"$WORDS\"\n"
+                                                       "echo the stand-in synthesizer is up\n"
+                                                       "while read line; do :; done\n");
+        path = (root / "synthesizer").string() + ":" + path;
+        play_program = PLAY_STAND_INS_BINARY;
+        extra_environment = {"STAND_IN_SEQUENCER_CLIENTS=" + (root / "clients").string(),
+                             "STAND_IN_SOUND_FONT=" + (root / "font.sf2").string(),
+                             "WORDS=" + (root / "words").string(), "SDL_AUDIODRIVER=alsa", "PULSE_SERVER=",
+                             "XDG_RUNTIME_DIR="};
+        fs::create_directories(drive_c / "GAMES/BRUMVEL");
+        fs::copy_file(distribution / "GAME.COM", drive_c / "GAMES/BRUMVEL/GAME.COM");
+        install_by_hand("C:\\GAMES\\BRUMVEL");
+    }
+
+    // The synthesizer's pid, once it has said what it was given.
+    pid_t synthesizer(PtyTerminal& t)
+    {
+        EXPECT_TRUE(t.wait_for([&](const PtyTerminal&) { return fs::exists(root / "words"); }, RUN_WAIT))
+            << own_lines();
+        return std::atoi(read(root / "words").c_str());
+    }
+};
+
+TEST_F(PlayWithASynthesizer, StartedWithTheRightWordsAndEndedWithTheRun)
+{
+    PtyTerminal& t = start();
+    pid_t pid = synthesizer(t);
+    EXPECT_EQ(t.wait_exit(RUN_WAIT), 0) << own_lines();
+    EXPECT_EQ(played(), installed_marker);
+    EXPECT_EQ(read(root / "words"), std::to_string(pid) + " -q -a alsa -m alsa_seq -o midi.autoconnect=1 " +
+                                        (root / "font.sf2").string() + "\n");
+    EXPECT_TRUE(gone(pid)) << "the synthesizer outlived the run";
+    // Its output is in the log, and DOSBox was given the MIDI-through port.
+    EXPECT_NE(log().find("the stand-in synthesizer is up\n"), std::string::npos) << log();
+    EXPECT_NE(log().find("MIDI:Can't open device:alsa with config:14:0."), std::string::npos) << log();
+
+    // Off by the settings, and when the game plays without sound.
+    fs::remove(root / "words");
+    use_user_settings("music = none\n");
+    EXPECT_EQ(start().wait_exit(RUN_WAIT), 0);
+    use_user_settings("");
+    fs::remove(drive_c / "BRUMVEL.DIR");
+    EXPECT_EQ(run_with_keys("P"), 0);
+    EXPECT_FALSE(fs::exists(root / "words"));
+}
+
+// Nothing to play General MIDI on: the player is told once in a session,
+// with the packages to install, and the game plays as before.
+TEST_F(PlayWithASynthesizer, WithoutOneThePlayerIsToldOnce)
+{
+    fs::remove(drive_c / "BRUMVEL.DIR");
+    fs::remove_all(drive_c / "GAMES");
+    extra_environment.push_back("STAND_IN_SOUND_FONT=" + (root / "no-such-font.sf2").string());
+    PtyTerminal& t = start();
+    ASSERT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
+    t.send("I");
+    EXPECT_EQ(t.wait_exit(RUN_WAIT), 0) << own_lines();
+    EXPECT_EQ(played(), installed_marker);
+    const std::string told = "brumvel-play: the game's General MIDI music needs a synthesizer: install the Debian "
+                             "packages fluidsynth and fluid-soundfont-gm, and choose General MIDI in its set-up\n";
+    std::size_t first = own_lines().find(told);
+    EXPECT_NE(first, std::string::npos) << own_lines();
+    EXPECT_EQ(own_lines().find(told, first + 1), std::string::npos) << "told twice";
+    EXPECT_FALSE(fs::exists(root / "words"));
+}
+
+// A signal ends DOSBox and the synthesizer within 3 s; the play command
+// killed takes the synthesizer with it at once (DOSBox, which it cannot
+// take, the test ends itself).
+TEST_F(PlayWithASynthesizer, NothingOutlivesTheRun)
+{
+    use_settings("install = INSTALL.COM\ngame = PAUSE\n");  // waits for a key
+    for (int signal : {SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        fs::remove(root / "words");
+        PtyTerminal& t = start();
+        pid_t pid = synthesizer(t);
+        ASSERT_TRUE(t.wait_for([&](const PtyTerminal&) { return !dosbox_processes(root / "tmp").empty(); }, RUN_WAIT));
+        t.wait_for([](const PtyTerminal&) { return false; }, std::chrono::milliseconds(300));
+        auto sent = std::chrono::steady_clock::now();
+        t.kill(signal);
+        if (signal == SIGKILL) {
+            EXPECT_TRUE(t.wait_for([&](const PtyTerminal&) { return gone(pid); }, std::chrono::milliseconds(200)))
+                << "the synthesizer outlived the play command";
+            for (pid_t dosbox : dosbox_processes(root / "tmp")) {
+                ::kill(dosbox, SIGKILL);
+            }
+            EXPECT_EQ(t.wait_exit(RUN_WAIT), 128 + SIGKILL);
+            // What the killed run left, the next run removes.
+            fs::remove_all(root / "tmp");
+            fs::create_directory(root / "tmp");
+            continue;
+        }
+        EXPECT_EQ(t.wait_exit(RUN_WAIT), 128 + signal);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 3s);
+        EXPECT_TRUE(gone(pid));
+        EXPECT_TRUE(dosbox_processes(root / "tmp").empty());
+    }
+}
+
+// Under an X server, as a player sees it: the set-up's answers stay on
+// DOS's screen, the installer waiting, until a key is pressed in DOSBox's
+// window; the window has the width chosen for the screen (through OpenGL,
+// Mesa's in software), with DOS's text screen at 16:10 in it, and the
+// whole size chosen for a game's 320x200 picture (MODE13.COM, shown for
+// five seconds, from the CD-ROM drive).
+TEST_F(PlayInDosbox, UnderAnXServerTheWindowFitsAndTheAnswersWaitForAKey)
+{
+    if (!on_path("xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    }
+    Xvfb server("1920x1080x24");
+    if (server.display().empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    }
+    use_settings("install = INSTALL.COM\ngame = D:\\MODE13.COM\ncdrom = yes\n");
+    extra_environment = {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11"};
+    const std::string x = "DISPLAY=" + server.display() + " xdotool ";
+    std::string geometry;
+    auto window_is = [&](PtyTerminal& t, const std::string& size) {
+        t.wait_for(
+            [&](const PtyTerminal&) {
+                geometry = printed_by(x + "search --name DOSBox getwindowgeometry 2>/dev/null");
+                return geometry.find("Geometry: " + size + "\n") != std::string::npos;
+            },
+            RUN_WAIT);
+        EXPECT_NE(geometry.find("Geometry: " + size + "\n"), std::string::npos) << geometry;
+    };
+    PtyTerminal& t = start();
+    ASSERT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
+    t.send("I");
+    window_is(t, "1280x800");
+    t.wait_for([](const PtyTerminal&) { return false; }, 2s);
+    EXPECT_FALSE(fs::exists(drive_c / "GAMES")) << "the installer did not wait for the answers to be read";
+    printed_by(x + "search --name DOSBox windowfocus 2>/dev/null; " + x + "key space");
+    EXPECT_TRUE(t.wait_for([&](const PtyTerminal&) { return fs::exists(drive_c / "GAMES"); }, RUN_WAIT));
+    window_is(t, "1280x960");
+    EXPECT_EQ(t.wait_exit(RUN_WAIT), 0) << own_lines();
+    EXPECT_NE(own_lines().find("brumvel-play: What to tell the game's set-up program:\n"), std::string::npos);
 }
 
 } // namespace

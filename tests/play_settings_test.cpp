@@ -75,6 +75,9 @@ TEST(PlaySettings, NamesTheLineOfEveryFault)
         {"emulator = dosbox-x\n" + both, "x.conf:1: \"emulator\" is dosbox or wine, not \"dosbox-x\""},
         {"emulator =\n" + both, "x.conf:1: \"emulator\" has no value"},
         {"cdrom =\n" + both, "x.conf:1: \"cdrom\" has no value"},
+        {both + "music = midi\n", "x.conf:3: \"music\" is auto or none, not \"midi\""},
+        {both + "menu-entry = false\n", "x.conf:3: \"menu-entry\" is yes or no, not \"false\""},
+        {both + "name =\n", "x.conf:3: \"name\" has no value"},
         {both + "dosbox.cycles = max\n", "x.conf:3: \"dosbox.cycles\" is not dosbox.SECTION.KEY"},
         {both + "dosbox.cpu.cycles.up = 10\n", "x.conf:3: \"dosbox.cpu.cycles.up\" is not dosbox.SECTION.KEY"},
         {both + "dosbox..cycles = 10\n", "x.conf:3: \"dosbox..cycles\" is not dosbox.SECTION.KEY"},
@@ -198,6 +201,23 @@ TEST(PlaySettings, TheCdromDrive)
     }
     std::string error;
     EXPECT_EQ(read_one("install = I\ngame = G\n", error).cdrom, Settings::Cdrom::detected);
+}
+
+TEST(PlaySettings, MusicNameAndMenuEntry)
+{
+    std::string error;
+    Settings unset = read_one("install = I\ngame = G\n", error);
+    EXPECT_EQ(unset.music, Settings::Music::automatic);
+    EXPECT_EQ(unset.name.where, "");
+    EXPECT_TRUE(unset.menu_entry);
+    Settings set = read_one("install = I\ngame = G\nmusic = none\nname = Brumvel: The Game  \nmenu-entry = no\n", error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(set.music, Settings::Music::none);
+    EXPECT_EQ(set.name.value, "Brumvel: The Game");
+    EXPECT_FALSE(set.menu_entry);
+    EXPECT_EQ(read_one("install = I\ngame = G\nmusic = auto\nmenu-entry = yes\n", error).music,
+              Settings::Music::automatic);
+    EXPECT_EQ(error, "");
 }
 
 TEST(PlaySettings, CommandWordsForWine)
