@@ -6,7 +6,7 @@
 //
 // Sizes are not taken: the comparison looks for new directories and the
 // files in them, which their names tell, and a size costs a stat of every
-// file, five times the listing itself (bench/README.md).
+// file, which makes the listing four times as long (bench/README.md).
 //
 // A drive that is too large or too deep (a loop of mounts) cannot hold the
 // command: the listing stops at the limits, and the snapshot says that it
