@@ -4,6 +4,7 @@
 // names and by names and sizes.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,6 +129,42 @@ void BM_CompareDriveC(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CompareDriveC)->Unit(benchmark::kMillisecond);
+
+// The floor: a bare loop of readdir on one thread, which keeps nothing,
+// and the same with a stat of every name, as sizes would cost.
+std::size_t walk(int fd, bool with_stat)
+{
+    DIR* directory = fdopendir(fd);
+    if (directory == nullptr) {
+        std::abort();
+    }
+    std::size_t names = 0;
+    while (const dirent* entry = readdir(directory)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+            continue;
+        }
+        ++names;
+        struct stat status;
+        if (with_stat && fstatat(dirfd(directory), name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            std::abort();
+        }
+        if (entry->d_type == DT_DIR) {
+            names += walk(openat(dirfd(directory), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), with_stat);
+        }
+    }
+    closedir(directory);
+    return names;
+}
+
+void BM_ReaddirFloor(benchmark::State& state)
+{
+    const std::string& root = drive_c().root();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(walk(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), state.range(0) != 0));
+    }
+}
+BENCHMARK(BM_ReaddirFloor)->ArgName("stat")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The peers: the standard library's walk, by names (the kinds come with
 // the listing) and by names and sizes (a stat of every file).
