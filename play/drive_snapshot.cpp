@@ -8,8 +8,10 @@
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
@@ -55,11 +57,11 @@ public:
                 give_back(listing, next->depth + 1);
                 listed.push_back(std::move(listing));
             }
+            std::lock_guard lock(mutex_);
+            std::ranges::move(listed, std::back_inserter(done_));
         } catch (...) {
             fail(std::current_exception());
         }
-        std::lock_guard lock(mutex_);
-        std::ranges::move(listed, std::back_inserter(done_));
     }
 
     DriveSnapshot result()
