@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "dos_files.h"
+#include "dos_lookup.h"
 #include "heap_prefill.h"
 
 namespace dos_files {
@@ -53,7 +54,7 @@ std::FILE* open_resolved(const char* name, const char* mode)
         errno = ENOENT;
         return nullptr;
     }
-    int fd = open_file(resolved.path, parsed.flags);
+    int fd = handover::open_dos_file(resolved.path, parsed.flags);
     if (fd < 0) {
         return nullptr;
     }

@@ -28,9 +28,9 @@
 #include <gtest/gtest.h>
 
 #include "host_files.h"
-#include "install_record.h"
 #include "pty_session.h"
 #include "pty_terminal.h"
+#include "record_bytes.h"
 #include "scratch_directory.h"
 #include "xvfb.h"
 
