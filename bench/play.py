@@ -9,8 +9,23 @@ running), and brumvel-play in a pseudo-terminal (the key, or its start, to
 the installer or the game running). A DOS program is running once the first
 file it makes exists. The settings hold a DOSBox setting, so that every
 start checks it against what DOSBox knows; the start to the menu is
-measured with that knowledge cached and with DOSBox asked each time. Prints
-the medians and the goal met or missed.
+measured with that knowledge cached and with DOSBox asked each time.
+
+General MIDI: the same runs of the installer and of the installed game
+with the synthesizer the command starts for them and with music = none,
+side by side (the installer and the game after it: the synthesizer of
+the first run ended before the second). The machine has no sound, so the real play command reads a
+stand-in sequencer's client list (with the kernel's MIDI-through port) and
+the sound font from files its environment names (brumvel_play_stand_ins),
+and FluidSynth itself runs, with its sound going to /dev/null: DOSBox is
+given the MIDI-through port and FluidSynth loads its sound font while
+DOSBox starts. The goal: under 10 ms more with it.
+
+Xlib and XRandR: the start of an empty program linked with them and of
+one linked with neither, side by side, is what linking them costs each
+start of the play command.
+
+Prints the medians and the goals met or missed.
 
     bench/play.py            # builds into build-bench, then measures
     bench/play.py --runs 3   # fewer runs
@@ -28,12 +43,15 @@ import time
 import e2e
 
 GOAL_RATIO = 1.05  # of a bare DOSBox's start to the same program running
+SYNTHESIZER_GOAL = 0.010  # what starting the synthesizer may add, in seconds
+STARTS = 50  # process starts in one measure of a program's start
 
 
 def build(directory):
-    subprocess.run(["cmake", "-S", e2e.ROOT, "-B", directory, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"],
-                   check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", directory, "--target", "brumvel", "brumvel-play", "test_dos_programs"],
+    subprocess.run(["cmake", "-S", e2e.ROOT, "-B", directory, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DBRUMVEL_TESTS=ON", "-DBRUMVEL_BENCH=ON"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", directory, "--target", "brumvel", "brumvel-play", "test_dos_programs",
+                    "brumvel_play_stand_ins", "brumvel_bench_x_linked", "brumvel_bench_unlinked"],
                    check=True, stdout=subprocess.DEVNULL)
 
 
@@ -70,6 +88,31 @@ class Scratch:
                         SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
                         BRUMVEL_LAUNCHER=os.path.join(build_dir, "launcher", "brumvel"))
 
+    def with_synthesizer(self, fluidsynth, sound_font, music):
+        """The environment of the stand-ins' play command: a sequencer with
+        the MIDI-through port, the real FluidSynth on PATH with its sound
+        to /dev/null, DOSBox's sound driver one that is not SDL's dummy
+        (it fails here, and DOSBox plays on without sound); music auto or
+        none, by the user's settings file."""
+        synthesizer = os.path.join(self.root, "synthesizer")
+        if not os.path.exists(synthesizer):
+            os.makedirs(synthesizer)
+            with open(os.path.join(self.root, "clients"), "w") as clients:
+                clients.write('Client  14 : "Midi Through" [Kernel]\n'
+                              '  Port   0 : "Midi Through Port-0" (RWe-)\n')
+            wrapper = os.path.join(synthesizer, "fluidsynth")
+            with open(wrapper, "w") as script:
+                script.write(f"#!/bin/sh\n: > '{self.root}/synthesizer-started'\n"
+                             f"exec {fluidsynth} \"$@\" -a file -o audio.file.name=/dev/null\n")
+            os.chmod(wrapper, 0o755)
+            for setting in ("auto", "none"):
+                os.makedirs(os.path.join(self.root, setting, "brumvel"))
+                with open(os.path.join(self.root, setting, "brumvel", "brumvel-play.conf"), "w") as settings:
+                    settings.write(f"music = {setting}\n")
+        return dict(self.env, PATH=synthesizer + ":" + self.env.get("PATH", "/usr/bin:/bin"),
+                    STAND_IN_SEQUENCER_CLIENTS=os.path.join(self.root, "clients"), STAND_IN_SOUND_FONT=sound_font,
+                    SDL_AUDIODRIVER="alsa", PULSE_SERVER="", XDG_CONFIG_HOME=os.path.join(self.root, music))
+
     def path(self, dos_name):
         return os.path.join(self.drive_c, *dos_name.split("\\"))
 
@@ -105,12 +148,12 @@ def bare_game(dosbox, scratch):
     return running - start
 
 
-def play(program, scratch, key, first_file):
+def play(program, scratch, key, first_file, env=None):
     """From the key to the DOS program's first file; without a key, from
     the start of brumvel-play."""
     if key is None:
         scratch.install()
-    session = e2e.Session([program], scratch.distribution, scratch.env)
+    session = e2e.Session([program], scratch.distribution, env or scratch.env)
     start = session.start
     if key is not None:
         session.until(e2e.MENU_MARK)
@@ -135,6 +178,27 @@ def menu(program, scratch, cached):
     return shown - session.start
 
 
+def play_music(program, scratch, key, first_file, env):
+    """play(), and that the synthesizer was started for music = auto
+    alone."""
+    started = os.path.join(scratch.root, "synthesizer-started")
+    took = play(program, scratch, key, first_file, env)
+    if os.path.exists(started) != env["XDG_CONFIG_HOME"].endswith("auto"):
+        raise RuntimeError(f"the synthesizer was {'' if os.path.exists(started) else 'not '}started with "
+                           f"{env['XDG_CONFIG_HOME']}")
+    if os.path.exists(started):
+        os.remove(started)
+    return took
+
+
+def starts(program, scratch):
+    """A start of the program to its end, the mean of STARTS."""
+    start = time.perf_counter()
+    for _ in range(STARTS):
+        subprocess.run([program], env=scratch.env, check=True)
+    return (time.perf_counter() - start) / STARTS
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=11)
@@ -146,6 +210,12 @@ def main():
         return 2
     build(args.build)
     program = os.path.join(args.build, "play", "brumvel-play")
+    stand_ins = os.path.join(args.build, "tests", "brumvel_play_stand_ins")
+    x_linked = os.path.join(args.build, "bench", "brumvel_bench_x_linked")
+    unlinked = os.path.join(args.build, "bench", "brumvel_bench_unlinked")
+    fluidsynth = shutil.which("fluidsynth")
+    sound_font = next((font for font in ("/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2")
+                       if os.path.exists(font)), None)
     scratch = Scratch(args.build)
     try:
         bare_exit(dosbox, scratch)  # DOSBox writes its configuration into the scratch home once
@@ -162,7 +232,28 @@ def main():
             ("brumvel-play, P to the game running", lambda: play(program, scratch, b"P", "PLAYED.TXT"), True),
             ("brumvel-play, start to the installed game running", lambda: play(program, scratch, None, "PLAYED.TXT"),
              True),
+            ("empty program linked with Xlib and XRandR, start to end", lambda: starts(x_linked, scratch), False),
+            ("empty program linked with neither, start to end", lambda: starts(unlinked, scratch), False),
         ]
+        synthesizer_pairs = []
+        if fluidsynth is None or sound_font is None:
+            print("fluidsynth or fluid-soundfont-gm is not installed: the synthesizer is not measured",
+                  file=sys.stderr)
+        else:
+            # Each with whether the goal holds it: from a key to a program,
+            # not the whole cycle, whose second run waits for the first's
+            # synthesizer to end.
+            for what, key, first_file, goal in (("I to the installer running", b"I", "GAMES", True),
+                                                 ("I to the installed game running", b"I", "PLAYED.TXT", False),
+                                                 ("start to the installed game running", None, "PLAYED.TXT", True)):
+                pair = [goal]
+                for music, said in (("auto", "FluidSynth started"), ("none", "music = none")):
+                    title = f"stand-ins' brumvel-play, {what}, {said}"
+                    pair.append(title)
+                    measures.append((title, lambda key=key, first_file=first_file, music=music: play_music(
+                        stand_ins, scratch, key, first_file,
+                        scratch.with_synthesizer(fluidsynth, sound_font, music)), False))
+                synthesizer_pairs.append(pair)
         # Interleaved, so that a slow moment of the machine falls on all alike.
         times = {title: [] for title, _, _ in measures}
         for _ in range(args.runs):
@@ -173,7 +264,10 @@ def main():
     medians = {title: statistics.median(values) for title, values in times.items()}
     print(f"medians of {args.runs} runs, DOSBox headless; {e2e.platform_line()}")
     for title, value in medians.items():
-        print(f"  {title:52} {value * 1000:8.1f} ms")
+        print(f"  {title:82} {value * 1000:8.2f} ms")
+    x_cost = medians["empty program linked with Xlib and XRandR, start to end"] - \
+        medians["empty program linked with neither, start to end"]
+    print(f"  linking Xlib and XRandR costs each start {x_cost * 1000:.2f} ms")
     limit = medians["bare dosbox, start to the game running"] * GOAL_RATIO
     met = True
     for title, _, goal in measures:
@@ -182,6 +276,13 @@ def main():
             met = met and ok
             print(f"  {'met   ' if ok else 'MISSED'} {title}: {medians[title] * 1000:.1f} ms, "
                   f"goal {limit * 1000:.1f} ms (a bare DOSBox's start to the game running, + 5 %)")
+    for goal, with_it, without in synthesizer_pairs:
+        added = medians[with_it] - medians[without]
+        ok = added < SYNTHESIZER_GOAL
+        met = met and (ok or not goal)
+        verdict = ("met   " if ok else "MISSED") if goal else "      "
+        print(f"  {verdict} {with_it}: {added * 1000:+.1f} ms over {without}"
+              f"{f', goal under {SYNTHESIZER_GOAL * 1000:.0f} ms' if goal else ''}")
     return 0 if met else 1
 
 

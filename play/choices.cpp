@@ -54,11 +54,7 @@ Result<ProgramEnd> planned_and_run(Session& session, const Choice& choice)
     Host host = read_host(session.prefix.path, session.game.distribution, session.dosbox_keys.configuration_name,
                           handed_over != nullptr ? *handed_over : handover::DosState{});
     if (session.game.settings.emulator == Settings::Emulator::dosbox) {
-        Result<LayerFacts> layer = session.dosbox_layer_facts(host.user_dosbox_configuration);
-        if (!layer) {
-            return layer.failure();
-        }
-        host.layer = *layer;
+        host.layer = session.dosbox_layer_facts(host.user_dosbox_configuration);
     }
     Result<Plan> plan = make_plan(choice, session.game, host, session.emulator);
     if (!plan) {

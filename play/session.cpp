@@ -97,16 +97,16 @@ const DosboxLog* Session::dosbox_log()
     return log_.get();
 }
 
-Result<LayerFacts> Session::dosbox_layer_facts(const std::string& user_file)
+LayerFacts Session::dosbox_layer_facts(const std::string& user_file)
 {
-    Result<std::vector<DosboxEntry>> user = read_user_dosbox_file(user_file, dosbox_keys);
-    if (!user) {
-        return user.failure();
-    }
     if (!machine_) {
         machine_ = read_machine();
     }
-    return LayerFacts{dosbox_keys, *user, *machine_};
+    Result<std::vector<DosboxEntry>> user = read_user_dosbox_file(user_file, dosbox_keys);
+    if (!user) {
+        tell_once(Message(user.failure().message, ": the command's DOSBox defaults take it as setting nothing"));
+    }
+    return LayerFacts{dosbox_keys, user ? *user : std::vector<DosboxEntry>{}, *machine_};
 }
 
 void Session::tell_once(const Message& message)

@@ -35,8 +35,10 @@ struct Session {
 
     // What the command's own DOSBox layer is made from (own_dosbox_layer.h),
     // the user's DOSBox file being at user_file (host.h): the player's
-    // machine read for the first DOSBox run, the file for each.
-    Result<LayerFacts> dosbox_layer_facts(const std::string& user_file);
+    // machine read for the first DOSBox run, the file for each. A file that
+    // cannot be read is told once, and taken as setting nothing: DOSBox,
+    // run by the same user, cannot read it either.
+    LayerFacts dosbox_layer_facts(const std::string& user_file);
 
     // Tells the message unless it was told before in the session.
     void tell_once(const Message& message);
