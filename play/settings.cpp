@@ -112,6 +112,7 @@ constexpr Key KEYS[] = {
     {"game", true, text<&Settings::game>},
     {"nosound", true, text<&Settings::nosound>},
     {"cdrom", false, cdrom},
+    {"installs-to", false, text<&Settings::installs_to>},
     {"dosbox.", false, dosbox_setting},
 };
 

@@ -57,6 +57,17 @@ bool on_path(const std::string& program)
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// The one game's drive table in the play command's data directory.
+fs::path game_table(const fs::path& data)
+{
+    std::vector<fs::path> tables;
+    for (const auto& entry : fs::directory_iterator(data / "games")) {
+        tables.push_back(entry.path());
+    }
+    EXPECT_EQ(tables.size(), 1u);
+    return tables.empty() ? fs::path() : tables.front();
+}
+
 std::string find_dosbox()
 {
     for (const char* directory : {"/usr/local/bin", "/usr/bin", "/bin"}) {
@@ -416,6 +427,7 @@ TEST_F(PlayCommand, TheCommandLine)
 TEST_F(PlayCommand, AGameDirectoryDosboxCannotReachIsNamed)
 {
     fs::create_directories(drive_c / "My Games");
+    write(drive_c / "My Games/GAME.COM", "");
     install_by_hand("C:\\My Games");
     PtyTerminal& t = start();
     EXPECT_EQ(t.wait_exit(), 1);
@@ -521,7 +533,9 @@ TEST_F(PlayInDosbox, ACdromDriveForTheInstaller)
         fs::remove(distribution / "brumvel-play.conf");
         use_user_settings("install = NOTHERE.COM\n[" + distribution.string() + "]\n"
                           "install = CDSETUP.COM\ngame = GAME.COM\ncdrom = " + c.cdrom + "\n");
-        EXPECT_EQ(install_and_come_back(!c.installed), 0);
+        // Either way the message waits for Enter: the installer that ran
+        // copied no game, so no record can be written for it.
+        EXPECT_EQ(install_and_come_back(true), 0);
         EXPECT_EQ(fs::exists(drive_c / "CDROM.TXT") ? read(drive_c / "CDROM.TXT") : "", c.installed ? "D" : "");
         EXPECT_EQ(own_lines().find("brumvel-play: the installer ended with errorlevel 2") != std::string::npos,
                   !c.installed)
@@ -593,8 +607,9 @@ TEST_F(PlayInDosbox, ThePackagesDemoOnAFreshAccount)
     ASSERT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
     t.send("I");
     EXPECT_EQ(t.wait_exit(RUN_WAIT), 0) << t.screen_text();
-    const fs::path prefix = home / ".local/share/brumvel";
-    EXPECT_EQ(own_lines().find("brumvel-play: made a drive table for the games you install, with drive C: in " +
+    const fs::path prefix = game_table(home / ".local/share/brumvel");
+    EXPECT_EQ(prefix.filename().string().substr(0, 5), "demo-");
+    EXPECT_EQ(own_lines().find("brumvel-play: made a drive table for this game, with drive C: in " +
                                (prefix / "drive_c").string() + "\n"),
               0u)
         << own_lines();
@@ -673,6 +688,7 @@ TEST_F(PlayCommand, WineRunsTheCommandsOnTheLaunchersPrefix)
                                      "echo >> \"$WINE_LOG\"\n"
                                      "[ \"$1\" = GAME.EXE ] && exit 4\n"
                                      "mkdir -p \"$WINEPREFIX/dosdevices/c:/GAMES/BRUMVEL\"\n"
+                                     "touch \"$WINEPREFIX/dosdevices/c:/GAMES/BRUMVEL/GAME.EXE\"\n"
                                      "printf 'C:\\\\GAMES\\\\BRUMVEL\\0' > \"$WINEPREFIX/dosdevices/c:/BRUMVEL.DIR\"\n"
                                      "truncate -s 67 \"$WINEPREFIX/dosdevices/c:/BRUMVEL.DIR\"\n");
     use_settings("emulator = wine\ninstall = SETUP.EXE /S\ngame = GAME.EXE \"two words\"\nnosound = -silent\n");
@@ -946,7 +962,7 @@ TEST_F(PlayInDosbox, RelativeNamesAreTheCallersOnes)
     ASSERT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
     t.send("I");
     EXPECT_EQ(t.wait_exit(RUN_WAIT), 0) << own_lines();
-    EXPECT_EQ(read(root / "user/.local/share/brumvel/drive_c/PLAYED.TXT"), installed_marker);
+    EXPECT_EQ(read(game_table(root / "user/.local/share/brumvel") / "drive_c/PLAYED.TXT"), installed_marker);
 }
 
 } // namespace
