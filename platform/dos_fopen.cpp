@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "dos_files.h"
-#include "heap_prefill.h"
+#include "heap_hints.h"
 
 namespace dos_files {
 
@@ -58,7 +58,7 @@ std::FILE* open_resolved(const char* name, const char* mode)
         return nullptr;
     }
     if (parsed.flags == O_RDONLY) {
-        heap_prefill_for_file(fd);
+        heap_hint_file(fd);
     }
     std::FILE* stream = fdopen(fd, parsed.stream);
     if (stream == nullptr) {
