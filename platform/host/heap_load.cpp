@@ -28,10 +28,11 @@ namespace {
 // own faults also need, is never held for long.
 constexpr std::size_t PIECE = std::size_t{16} << 10;
 // What a thread takes at a time: the threads advance together through the
-// memory in the order the region hands it out, in strides large enough
-// that they seldom share a page table (and its lock). One thread populates
-// a page in about the time the program uses one; three keep ahead of it.
-constexpr std::size_t STRIDE = std::size_t{1} << 20;
+// memory in the order the region hands it out, each a page table's span
+// (the region starts on one), so that none waits for another's lock. One
+// thread populates a page in about the time the program uses one; three
+// keep ahead of it.
+constexpr std::size_t STRIDE = std::size_t{2} << 20;
 constexpr int THREADS = 3;
 // Below this the general heap serves the load: what it keeps is little.
 constexpr std::uint64_t SMALLEST_REGION = std::uint64_t{1} << 20;

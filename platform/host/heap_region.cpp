@@ -170,20 +170,31 @@ bool Region::open(std::size_t capacity)
     std::size_t chunks_size = round_up(chunks * sizeof(Chunk), sizeof(std::uint64_t));
     std::size_t marks_size = (1 + (chunks + WORD_BITS - 1) / WORD_BITS) * sizeof(std::uint64_t);
     std::size_t header = round_up(chunks_size + marks_size, static_cast<std::size_t>(page));
-    void* mapped = mmap(nullptr, header + capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                        -1, 0);
+    // The data starts where a page table does (2 MiB of pages of 4 KiB),
+    // so that the threads that make it ready, each on whole page tables,
+    // never wait for each other's lock; the header lies just before it.
+    constexpr std::size_t TABLE = std::size_t{2} << 20;
+    std::size_t span = TABLE + header + capacity;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapped == MAP_FAILED) {
         return false;
     }
+    char* raw = static_cast<char*>(mapped);
+    data_ = reinterpret_cast<char*>(round_up(reinterpret_cast<std::uintptr_t>(raw) + header, TABLE));
+    mapping_ = data_ - header;
+    mapping_size_ = header + capacity;
+    if (mapping_ != raw) {
+        munmap(raw, static_cast<std::size_t>(mapping_ - raw));
+    }
+    if (mapping_ + mapping_size_ != raw + span) {
+        munmap(mapping_ + mapping_size_, static_cast<std::size_t>(raw + span - (mapping_ + mapping_size_)));
+    }
     // Huge pages would be split by the chunks given back, and the memory
     // counted in their size; fresh ones are slow on some machines.
-    madvise(mapped, header + capacity, MADV_NOHUGEPAGE);
-    mapping_ = static_cast<char*>(mapped);
-    mapping_size_ = header + capacity;
-    chunks_ = static_cast<Chunk*>(mapped);
+    madvise(mapping_, mapping_size_, MADV_NOHUGEPAGE);
+    chunks_ = reinterpret_cast<Chunk*>(mapping_);
     marks_ = reinterpret_cast<std::uint64_t*>(mapping_ + chunks_size);
     marked_ = 0;
-    data_ = mapping_ + header;
     capacity_ = capacity;
     streams_[0] = streams_[1] = {};
     top_ = 0;
