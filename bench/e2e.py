@@ -286,6 +286,15 @@ class Session:
         os.write(self.master, keys)
         return t
 
+    def resident(self):
+        """What the program holds in memory now (100 ms after its last
+        answer, when read after a burst)."""
+        try:
+            with open(f"/proc/{self.pid}/status") as status:
+                return next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmRSS"))
+        except (OSError, StopIteration):
+            return None
+
     def finish(self, keys=(), timeout=30.0):
         """Sends each key in turn, each once the answer to the one before
         has ended, and waits for the program to end. The peak memory is
@@ -473,6 +482,7 @@ def run(program, path, last_line, presses):
             _, last = session.burst(0.1, first_timeout=5.0)
             if last is not None:
                 result["esc"] = last - sent
+            result["resident_after_esc"] = session.resident()
             quit = program.quit_after_esc
     finally:
         session.finish(quit)
@@ -619,7 +629,7 @@ def main():
     measures = [("open, first page shown", "open", ms), ("bytes per Down", "down_bytes", number),
                 ("bytes per PgDn", "pgdn_bytes", number), ("latency per Down", "down_latency", ms),
                 ("latency per PgDn", "pgdn_latency", ms), ("Esc to the menu / exit", "esc", ms),
-                ("peak memory", "rss", mib)]
+                ("peak memory", "rss", mib), ("resident after Esc", "resident_after_esc", mib)]
     for label, path in files:
         print(f"\n{label} ({os.path.getsize(path):,} bytes, {count_lines(path):,} lines)")
         others = ([earlier] if earlier else []) + helpers + peers
