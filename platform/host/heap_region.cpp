@@ -205,6 +205,17 @@ bool Region::open(std::size_t capacity)
     return true;
 }
 
+void Region::reach(std::size_t at, std::size_t end)
+{
+    std::size_t first = at >> CHUNK_SHIFT;
+    std::size_t last = (end - 1) >> CHUNK_SHIFT;
+    chunks_[first].tail = static_cast<std::uint32_t>((at & (CHUNK - 1)) + 1);
+    chunks_[first].reach = static_cast<std::uint32_t>(last - first);
+    for (std::size_t k = first + 1; k <= last; ++k) {
+        ++chunks_[k].live;
+    }
+}
+
 // A block of an extent or more has one of its own, and the stream goes on
 // where it was.
 void* Region::extend(Stream& stream, std::size_t size)

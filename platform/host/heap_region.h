@@ -41,12 +41,15 @@ constexpr std::size_t CHUNK = std::size_t{1} << CHUNK_SHIFT;
 constexpr std::size_t alignment(std::size_t size, bool array)
 {
     constexpr std::size_t most = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
-    return std::min(array ? std::bit_floor(size) : size & (~size + 1), most);
+    if (array) {
+        return size >= most ? most : std::bit_floor(size);
+    }
+    return std::min(size & (~size + 1), most);
 }
 
 struct Chunk {
     std::uint32_t live;   // blocks that lie in it, whole or in part
-    std::uint32_t tail;   // where in it the last block to start in it starts, plus one; 0: none
+    std::uint32_t tail;   // where in it the block that reaches into the next chunks starts, plus one; 0: none
     std::uint32_t reach;  // how many chunks after this one that block reaches into
 };
 
@@ -119,17 +122,16 @@ private:
     void* take(std::size_t at, std::size_t end)
     {
         std::size_t first = at >> CHUNK_SHIFT;
-        std::size_t last = (end - 1) >> CHUNK_SHIFT;
-        Chunk& chunk = chunks_[first];
-        ++chunk.live;
-        chunk.tail = static_cast<std::uint32_t>((at & (CHUNK - 1)) + 1);
-        chunk.reach = static_cast<std::uint32_t>(last - first);
-        for (std::size_t k = first + 1; k <= last; ++k) {
-            ++chunks_[k].live;
-        }
+        ++chunks_[first].live;
         ++live_;
+        if (((end - 1) >> CHUNK_SHIFT) != first) {
+            reach(at, end);
+        }
         return data_ + at;
     }
+    // A block that reaches past its first chunk: only the last block to
+    // start in a chunk can, and only it is told apart there.
+    void reach(std::size_t at, std::size_t end);
     void* extend(Stream& stream, std::size_t size);
     void drop(std::size_t index)
     {
