@@ -216,6 +216,23 @@ void Region::reach(std::size_t at, std::size_t end)
     }
 }
 
+void Region::release_last(std::size_t at)
+{
+    std::size_t index = at >> CHUNK_SHIFT;
+    std::size_t last = index;
+    if ((at & (CHUNK - 1)) + 1 == chunks_[index].tail) {
+        last += chunks_[index].reach;
+    }
+    for (std::size_t k = index; k <= last; ++k) {
+        if (--chunks_[k].live == 0 && !filling_) {
+            emptied(k);
+        }
+    }
+    if (--live_ == 0 && !filling_) {
+        vacate();
+    }
+}
+
 // A block of an extent or more has one of its own, and the stream goes on
 // where it was.
 void* Region::extend(Stream& stream, std::size_t size)

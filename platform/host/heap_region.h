@@ -83,16 +83,12 @@ public:
         if (owner_ != thread_mark()) {
             return true;
         }
-        std::size_t index = at >> CHUNK_SHIFT;
-        const Chunk& chunk = chunks_[index];
-        if ((at & (CHUNK - 1)) + 1 == chunk.tail) {
-            for (std::size_t k = index + chunk.reach; k > index; --k) {
-                drop(k);
-            }
-        }
-        drop(index);
-        if (--live_ == 0 && !filling_) {
-            vacate();
+        Chunk& chunk = chunks_[at >> CHUNK_SHIFT];
+        if ((at & (CHUNK - 1)) + 1 != chunk.tail && chunk.live > 1 && live_ > 1) {
+            --chunk.live;
+            --live_;
+        } else {
+            release_last(at);
         }
         return true;
     }
@@ -133,12 +129,9 @@ private:
     // start in a chunk can, and only it is told apart there.
     void reach(std::size_t at, std::size_t end);
     void* extend(Stream& stream, std::size_t size);
-    void drop(std::size_t index)
-    {
-        if (--chunks_[index].live == 0 && !filling_) {
-            emptied(index);
-        }
-    }
+    // A block that reaches past its chunk, or the last one of its chunk or
+    // of the region.
+    void release_last(std::size_t at);
     void emptied(std::size_t index);
     void vacate();
 
