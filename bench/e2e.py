@@ -188,7 +188,7 @@ def viewer_strings(path):
 
 
 def structures(path):
-    """What the viewer's specified structures take of the file, in bytes:
+    """What the structures that the viewer keeps take of a file, in bytes:
     the memory file's blocks, each string's copy (its bytes and a NUL), a
     list node for every block and every string; and what the heap adds to
     the copies to align them as the language asks (to 16 from 16 bytes on,
@@ -668,13 +668,13 @@ def main():
     print(f"  least-squares slope: brumvel {slope_ours * 1e9:.2f} ns/byte ({per_line * 1e9:.1f} ns/line), "
           f"floor {slope_floor * 1e9:.2f} ns/byte, limit {slope_limit * 1e9:.2f} ns/byte")
 
-    # What the peak of 64 MiB is made of: the specified structures, what
+    # What the peak of 64 MiB is made of: the viewer's structures, what
     # the heap adds to align the lines' copies, the process at rest (its
     # peak with the 200-line file), and the rest.
     big, small = results["64 MiB", ours.name], results["200 lines", ours.name]
     rss, baseline = median_of(big, "rss"), median_of(small, "rss")
     parts = structures(dict(files)["64 MiB"])
-    specified = parts["blocks"] + parts["copies"] + parts["nodes"]
+    kept = parts["blocks"] + parts["copies"] + parts["nodes"]
     print("\npeak memory with 64 MiB open, by what it holds")
     rows = [("the memory file's blocks", parts["blocks"]), ("the lines' copies, NUL included", parts["copies"]),
             ("the list nodes, 24 bytes each (lines and blocks)", parts["nodes"]),
@@ -713,10 +713,10 @@ def main():
         goals.append((f"Esc on {label} under 40 ms", median_of(results[label, ours.name], "esc") < 0.04,
                       ms(median_of(results[label, ours.name], "esc"))))
     goals.append(("Esc on 64 MiB under 35 ms, the escape wait included", big_esc < 0.035, ms(big_esc)))
-    goals.append(("peak memory with 64 MiB open within 8 MiB of the specified structures and the process at rest",
-                  rss <= specified + baseline + 8 * MIB,
-                  f"{mib(rss)} ({rss / (64 * MIB):.3f}x) vs {mib(specified + baseline)}"
-                  f" ({(specified + baseline) / (64 * MIB):.3f}x)"))
+    goals.append(("peak memory with 64 MiB open within 8 MiB of the viewer's structures and the process at rest",
+                  rss <= kept + baseline + 8 * MIB,
+                  f"{mib(rss)} ({rss / (64 * MIB):.3f}x) vs {mib(kept + baseline)}"
+                  f" ({(kept + baseline) / (64 * MIB):.3f}x)"))
     # No worse than the earlier build: within 5 %, the spread of medians
     # between runs of one build on this machine.
     if earlier:
