@@ -9,6 +9,7 @@
 #include "regular_file.h"
 #include "settings.h"
 #include "text.h"
+#include "user_directories.h"
 #include "whole_file.h"
 
 namespace play {
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::string_view HASH_LINE = "# Written by brumvel-play, which leaves it alone once changed: ";
 constexpr std::size_t ENTRY_LIMIT = 64 * 1024;
+
+std::string file_name_of(const std::string& identity) { return "brumvel-play-" + hash_name(identity) + ".desktop"; }
 
 bool has_control(std::string_view text)
 {
@@ -97,7 +100,7 @@ Result<DesktopEntry> desktop_entry(const EntryFacts& facts)
         }
     }
     DesktopEntry entry;
-    entry.file_name = "brumvel-play-" + hash_name(facts.identity) + ".desktop";
+    entry.file_name = file_name_of(facts.identity);
     entry.name = shown_name(facts);
     std::string body = "[Desktop Entry]\n"
                        "Type=Application\n"
@@ -153,6 +156,12 @@ Result<EntryWritten> write_desktop_entry(const DesktopEntry& entry, const std::s
         return Failure{FAILED, Message("cannot write ", path, ": ", cause(error))};
     }
     return written;
+}
+
+std::string menu_entry_path(const std::string& identity)
+{
+    std::string data = data_home();
+    return data.empty() ? "" : data + "/applications/" + file_name_of(identity);
 }
 
 Message entry_made(const DesktopEntry& entry, const std::string& directory)
