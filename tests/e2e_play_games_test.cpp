@@ -25,10 +25,10 @@ protected:
     void use_own_tables() { extra_environment = {"WINEPREFIX="}; }
 
     // A second game's distribution, beside the first.
-    fs::path other_game(const std::string& install, const std::string& more = "")
+    fs::path other_game(const std::string& install, const std::string& more = "", const std::string& name = "other")
     {
         fs::path first = distribution;
-        use_distribution(root / "other");
+        use_distribution(root / name);
         use_settings("install = " + install + "\ngame = OTHER.COM\n" + more);
         fs::path other = distribution;
         distribution = first;
@@ -58,23 +58,32 @@ protected:
     }
 };
 
-// Installing one game never makes another start: each has its own drive C.
-TEST_F(PlayGames, TwoGamesEachPlayTheirOwn)
+// From a fresh home, the demo and two more games, each installed and
+// played with nothing written by hand: installing one game never makes
+// another start, for each has its own drive C.
+TEST_F(PlayGames, ThreeGamesEachPlayTheirOwn)
 {
     use_own_tables();
-    fs::path other = other_game("INSTTOP.COM");
     EXPECT_EQ(play(distribution, "I"), 0) << own_lines();
     EXPECT_EQ(read(table_of(distribution) / "drive_c/PLAYED.TXT"), installed_marker);
 
-    // The other game's menu, then its installer, which leaves no record.
-    EXPECT_EQ(play(other, "I"), 0) << own_lines();
-    EXPECT_NE(own_lines().find("brumvel-play: the installer left no install record: wrote one for C:\\MYGAME\n"),
-              std::string::npos)
-        << own_lines();
-    fs::path other_c = table_of(other) / "drive_c";
-    EXPECT_EQ(read(other_c / "OTHER.TXT"), "C:\\MYGAME\r\n\r\n");
-    EXPECT_FALSE(fs::exists(other_c / "PLAYED.TXT"));
-    EXPECT_EQ(read(other_c / "brumvel.dir"), install_record("C:\\MYGAME"));
+    // The other games' menus, then their installers, which leave no record.
+    struct Other {
+        std::string install, directory;
+    } others[] = {{"INSTTOP.COM", "C:\\MYGAME"}, {"INSTSUB.COM", "C:\\GAMES\\NEW"}};
+    for (const Other& o : others) {
+        SCOPED_TRACE(o.install);
+        fs::path other = other_game(o.install, "", o.install.substr(0, 7));
+        EXPECT_EQ(play(other, "I"), 0) << own_lines();
+        EXPECT_NE(own_lines().find("brumvel-play: the installer left no install record: wrote one for " + o.directory +
+                                   "\n"),
+                  std::string::npos)
+            << own_lines();
+        fs::path other_c = table_of(other) / "drive_c";
+        EXPECT_EQ(read(other_c / "OTHER.TXT"), o.directory + "\r\n\r\n");
+        EXPECT_FALSE(fs::exists(other_c / "PLAYED.TXT"));
+        EXPECT_EQ(read(other_c / "brumvel.dir"), install_record(o.directory));
+    }
 
     // And the first game goes straight into its own again.
     fs::remove(table_of(distribution) / "drive_c/PLAYED.TXT");
