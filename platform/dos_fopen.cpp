@@ -7,7 +7,7 @@
 
 #include "dos_files.h"
 #include "dos_lookup.h"
-#include "heap_prefill.h"
+#include "heap_hints.h"
 
 namespace dos_files {
 
@@ -59,7 +59,7 @@ std::FILE* open_resolved(const char* name, const char* mode)
         return nullptr;
     }
     if (parsed.flags == O_RDONLY) {
-        heap_prefill_for_file(fd);
+        heap_hint_file(fd);
     }
     std::FILE* stream = fdopen(fd, parsed.stream);
     if (stream == nullptr) {

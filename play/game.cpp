@@ -59,6 +59,8 @@ Result<> read_all_settings(const std::string& given, Game& game)
 
 std::string identity(const Game& game) { return game.distribution; }
 
+std::optional<std::string> identity_at(const std::string& path) { return handover::resolved_path(path); }
+
 std::string cd_image(const Game& game)
 {
     const std::string& image = game.settings.image.value;

@@ -3,6 +3,7 @@
 // user's (settings.h).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "result.h"
@@ -19,6 +20,10 @@ struct Game {
 // must keep them apart. It is the distribution directory, links followed,
 // so that every path that leads to the same CD names the same game.
 std::string identity(const Game& game);
+
+// The identity of the game whose CD is at path, as identity() gives it once
+// the game is read; nothing when the path leads nowhere.
+std::optional<std::string> identity_at(const std::string& path);
 
 // The "cdrom" setting's image file; a relative name is in the
 // distribution directory.

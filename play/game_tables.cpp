@@ -26,15 +26,6 @@ namespace {
 constexpr std::size_t READABLE_PART = 24;
 constexpr std::size_t NOTE_LIMIT = 64 * 1024;  // a game file or a note: a line or two of paths
 
-std::uint64_t fnv1a(std::string_view bytes)
-{
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (unsigned char byte : bytes) {
-        hash = (hash ^ byte) * 0x100000001b3u;
-    }
-    return hash;
-}
-
 bool exists(const std::string& path)
 {
     struct stat status;
@@ -100,9 +91,7 @@ std::string game_key(std::string_view identity)
                      c == '-' || (c == '.' && !key.empty());
         key += plain ? c : '_';
     }
-    char hash[18];
-    std::snprintf(hash, sizeof hash, "-%016llx", static_cast<unsigned long long>(fnv1a(identity)));
-    return (key.empty() ? "game" : key) + hash;
+    return (key.empty() ? "game" : key) + "-" + hash_name(identity);
 }
 
 GameTable game_table(const std::string& data, std::string_view identity)
@@ -150,12 +139,7 @@ Result<bool> adopt_shared_drive(const std::string& data, std::string_view identi
     std::string adopted_by = mark.empty() ? (exists(adopted_mark(data)) ? "?" : "") : mark.front();
     InstalledGame shared;
     read_record(data, shared);
-    std::optional<GameProgram> program = game_program(game_command);
-    bool holds = false;
-    if (shared.installed && program) {
-        Result<DriveSnapshot> directory = snapshot_drive(*shared.installed, {.depth = program->path.size() - 1});
-        holds = directory && holds_program(*directory, "", *program);
-    }
+    bool holds = shared.installed && directory_holds_game(*shared.installed, game_command);
     if (!adopts_shared_drive(adopted_by, key, holds)) {
         return false;
     }

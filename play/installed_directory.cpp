@@ -207,6 +207,16 @@ Result<std::string> directory_to_record(const Setting& installs_to, const DriveS
     return Failure{FAILED, message};
 }
 
+bool directory_holds_game(const std::string& directory, const std::string& game_command)
+{
+    std::optional<GameProgram> program = game_program(game_command);
+    if (!program) {
+        return false;
+    }
+    Result<DriveSnapshot> listed = snapshot_drive(directory, {.depth = program->path.size() - 1});
+    return listed && holds_program(*listed, "", *program);
+}
+
 Result<> record_installation(const std::vector<handover::Drive>& drives, const std::string& directory,
                              const Setting& installs_to)
 {

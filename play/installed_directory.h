@@ -41,6 +41,11 @@ std::optional<GameProgram> game_program(const std::string& command);
 // it that differs from it only in case.
 bool holds_program(const DriveSnapshot& snapshot, const std::string& path, const GameProgram& program);
 
+// Whether the host directory holds the program of the game's command
+// line, found as DOS finds it there (the snapshot of it that this needs,
+// and no more, is taken).
+bool directory_holds_game(const std::string& directory, const std::string& game_command);
+
 // What the comparison tells.
 struct Installed {
     std::vector<std::string> below;  // the directory, in the host's spelling

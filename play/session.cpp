@@ -56,12 +56,29 @@ Result<std::string> find_emulator(const Settings& settings, const std::string& h
     return from(here, emulator);
 }
 
+void tell_made(const PlayPrefix& prefix)
+{
+    switch (prefix.made) {
+    case PlayPrefix::Made::fresh:
+        tell(Message("made a drive table for this game, with drive C: in ", prefix.path, "/drive_c"));
+        break;
+    case PlayPrefix::Made::adopted:
+        tell(Message("the drive C that every game shared before, ",
+                     handover::resolved_path(prefix.path + "/dosdevices/c:").value_or(""),
+                     ", holds this game's installation: it is this game's drive C now, and every other game gets "
+                     "one of its own"));
+        break;
+    case PlayPrefix::Made::no:
+        break;
+    }
+}
+
 // What the menu must not be shown without, for DOSBox: drive C, every
 // DOSBox setting known to DOSBox, the CD image.
 Result<> check_for_dosbox(Session& session)
 {
     const std::string& prefix = session.prefix.path;
-    if (!prefix.empty() && handover::read_drive_table(prefix).drive('C') == nullptr) {
+    if (!prefix.empty() && session.table_before_menu->drive('C') == nullptr) {
         return Failure{FAILED, Message("the drive table ", prefix,
                                        " has no drive C:, where installers install and leave their record: make ",
                                        handover::drive_table_entry(prefix, 'C'), " a directory or a link to one")};
@@ -136,14 +153,14 @@ Result<Session> start_session(const std::string& given)
         return emulator.failure();
     }
     session.emulator = *emulator;
-    Result<PlayPrefix> prefix = choose_prefix(here);
+    Result<PlayPrefix> prefix = choose_prefix(here, identity(session.game), session.game.settings.game.value);
     if (!prefix) {
         return prefix.failure();
     }
     session.prefix = *prefix;
-    if (session.prefix.made) {
-        tell(Message("made a drive table for the games you install, with drive C: in ", session.prefix.path,
-                     "/drive_c"));
+    tell_made(session.prefix);
+    if (!session.prefix.path.empty()) {
+        session.table_before_menu = handover::read_drive_table(session.prefix.path);
     }
     if (session.game.settings.emulator == Settings::Emulator::wine) {
         if (session.prefix.path.empty()) {

@@ -12,6 +12,7 @@
 
 #include "dosbox_keys.h"
 #include "dosbox_log.h"
+#include "drive_table.h"
 #include "game.h"
 #include "own_dosbox_layer.h"
 #include "prefix.h"
@@ -27,6 +28,10 @@ struct Session {
     std::string emulator;  // DOSBox's or Wine's executable, as the settings say
     PlayPrefix prefix;
     DosboxKeys dosbox_keys;
+    // The drive table as the session read it before the first menu, for
+    // the first launcher run; each later one reads it again.
+    std::optional<handover::DriveTable> table_before_menu;
+    bool texts_told = false;  // what the launcher will not find was said
 
     // DOSBox's log, opened for the first run; null when it cannot be, and
     // the user was told once that each run keeps DOSBox's messages only

@@ -126,6 +126,7 @@ constexpr Key KEYS[] = {
     {"game", true, text<&Settings::game>},
     {"nosound", true, text<&Settings::nosound>},
     {"cdrom", false, cdrom},
+    {"installs-to", false, text<&Settings::installs_to>},
     {"music", false, one_of<&Settings::music, MUSIC>},
     {"name", false, text<&Settings::name>},
     {"menu-entry", false, one_of<&Settings::menu_entry, YES_OR_NO>},

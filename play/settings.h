@@ -53,6 +53,7 @@ struct Settings {
     Setting nosound;  // "nosound": what the game is given to play without sound; may be empty
     Cdrom cdrom = Cdrom::detected;
     Setting image;    // for Cdrom::image, the value: an ISO 9660 image's file
+    Setting installs_to;  // "installs-to": the DOS directory the installer installs into, when it leaves no record
     std::vector<DosboxSetting> dosbox;  // each key once, in the order first set
     // "music": auto, the General MIDI that the command sets up (own_dosbox_layer.h), or none.
     enum class Music { automatic, none };
