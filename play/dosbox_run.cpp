@@ -11,6 +11,7 @@
 #include "private_directory.h"
 #include "regular_file.h"
 #include "text.h"
+#include "whole_file.h"
 
 namespace play {
 
@@ -20,15 +21,7 @@ namespace {
 Result<> write_new_file(const std::string& path, std::string_view bytes)
 {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool written = fd >= 0;
-    while (written && !bytes.empty()) {
-        ssize_t count = write(fd, bytes.data(), bytes.size());
-        if (count < 0 && errno != EINTR) {
-            written = false;
-        } else if (count > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(count));
-        }
-    }
+    bool written = fd >= 0 && handover::write_all(fd, bytes);
     int error = errno;
     if (fd >= 0 && close(fd) != 0 && written) {
         written = false;
