@@ -402,17 +402,18 @@ std::string find_program(const std::string& name)
     }
 }
 
-std::string own_directory()
+std::optional<std::string> own_directory()
 {
     std::string path(256, '\0');
     for (;;) {
         ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
         if (length < 0) {
-            return "";
+            return std::nullopt;
         }
         if (static_cast<std::size_t>(length) < path.size()) {
             path.resize(static_cast<std::size_t>(length));
-            return path.substr(0, path.rfind('/'));
+            std::size_t slash = path.rfind('/');
+            return slash == 0 ? "/" : path.substr(0, slash);
         }
         path.resize(path.size() * 2);
     }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include "child.h"
 #include "ending_signals.h"
+#include "private_mount.h"
 #include "process.h"
 
 namespace {
@@ -127,6 +129,27 @@ TEST(PlayProcess, WaitsAndPassesOnWhateverTheParentLeft)
     run = run_as_play(shell("kill -TERM $PPID; " + loop), parent);
     EXPECT_EQ(run.outcome.signal, SIGTERM);
     EXPECT_EQ(run.child.status, 128 + SIGTERM);
+}
+
+// The executable's directory comes from /proc; without it (a chroot, a
+// container) there is none, rather than an empty name that a file name
+// joined to it would put in the root.
+TEST(PlayProcess, OwnDirectoryWithAndWithoutProc)
+{
+    EXPECT_EQ(own_directory(), std::filesystem::canonical("/proc/self/exe").parent_path().string());
+    ChildResult child = run_in_child([] {
+        if (!private_tmpfs("/proc", "size=4k")) {
+            child_report("no namespace");
+            _exit(0);
+        }
+        std::optional<std::string> own = own_directory();
+        child_report(own ? "\"" + *own + "\"" : "none");
+        _exit(0);
+    });
+    if (child.report == "no namespace") {
+        GTEST_SKIP() << "no mount namespace can be made here to hide /proc";
+    }
+    EXPECT_EQ(child.report, "none");
 }
 
 } // namespace
