@@ -1,6 +1,7 @@
 #include "dosbox_run.h"
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,13 +58,16 @@ Result<> fill(const std::string& here, const DosboxInvocation& invocation)
 // failure from its output.
 void learn_end(const std::string& here, DosboxEnd& end)
 {
-    Result<std::string> bytes = read_regular_file(here + "/" + OWN_DRIVE + "/" + ERRORLEVEL_FILE, 2);
-    bool recorded = bytes && bytes->size() == 2;
-    if (recorded && static_cast<unsigned char>((*bytes)[1]) == RETURN_MODE_EXITED) {
+    Result<std::string> bytes = read_regular_file(here + "/" + OWN_DRIVE + "/" + ERRORLEVEL_FILE, COMMAND_RECORD_LIMIT);
+    std::optional<CommandRecord> record = bytes ? read_command_record(*bytes) : std::nullopt;
+    if (record && record->mode == RETURN_MODE_EXITED) {
         end.command = DosboxEnd::Command::ended;
-        end.errorlevel = static_cast<unsigned char>((*bytes)[0]);
-    } else if (recorded && static_cast<unsigned char>((*bytes)[1]) == RETURN_MODE_RESIDENT) {
+        end.errorlevel = record->code;
+    } else if (record && record->mode == RETURN_MODE_RESIDENT) {
         end.command = DosboxEnd::Command::not_run;
+    }
+    if (record) {
+        end.screen = record->screen;
     }
     constexpr std::string_view FAILURE = "Exit to error:";
     for (const std::string& line : lines_of(end.output)) {
