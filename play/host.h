@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display_environment.h"
 #include "dos_state.h"
 #include "drive_table.h"
 
@@ -20,6 +21,7 @@ struct Host {
     // differs from it only in case: the names that have such a twin, along
     // the places that the plan may choose, each as the place it leads to.
     std::vector<handover::DosPlace> case_twinned;
+    DisplayEnvironment display;  // where DOSBox would draw
 };
 
 // The drives DOSBox is given: the table's, but Z:, which DOSBox keeps for
