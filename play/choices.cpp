@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -98,9 +97,8 @@ void wait_for_enter()
     }
     tell(Message("press Enter to go back to the menu"));
     char byte = 0;
-    while (pending_signal() == 0 && byte != '\n') {
-        pollfd input = {STDIN_FILENO, POLLIN, 0};
-        if (poll(&input, 1, -1) > 0 && read(STDIN_FILENO, &byte, 1) <= 0) {
+    while (byte != '\n' && wait_readable(STDIN_FILENO)) {
+        if (read(STDIN_FILENO, &byte, 1) <= 0) {
             return;
         }
     }
@@ -134,7 +132,7 @@ Result<> record_the_installation(Session& session, const Result<DriveSnapshot>& 
 {
     const Settings& settings = session.game.settings;
     handover::DriveTable table = handover::read_drive_table(session.prefix.path);
-    RecordOnDriveC record = record_on_drive_c(table, current_directories(session.prefix.path), settings.game.value);
+    RecordOnDriveC record = record_on_drive_c(table, current_directories(session.prefix.path), settings);
     const handover::Drive* drive_c = table.drive('C');
     if (record.whose == RecordOnDriveC::Whose::this_games || drive_c == nullptr) {
         return {};
@@ -203,7 +201,7 @@ Result<int> run_launcher(Session& session)
         handover::DriveTable table = session.table_before_menu ? std::move(*session.table_before_menu)
                                                                : handover::read_drive_table(session.prefix.path);
         session.table_before_menu.reset();
-        record = record_on_drive_c(table, current_directories(session.prefix.path), game_command);
+        record = record_on_drive_c(table, current_directories(session.prefix.path), session.game.settings);
         std::string prefix = session.prefix.path;
         if (record.whose == RecordOnDriveC::Whose::another_games) {
             tell(another_games_record(record, game_command));

@@ -18,9 +18,9 @@
 // and DOSBox would hold them all in its start-up batch of 4 KiB. DOSBox's
 // first command clears its screen (clean_start.h); ours is a batch file on
 // our own drive, which mounts the drives, makes the place current, shows
-// the set-up's answers when the plan has them for DOS's screen (notice.asm,
-// then a clear screen), runs the command line between the two halves of
-// the errorlevel program (errorlevel.asm) and ends DOSBox.
+// the set-up's answers when the plan has them for DOS's screen
+// (notice.asm), clears the screen, runs the command line between the runs
+// of the errorlevel program (errorlevel.asm) and ends DOSBox.
 #pragma once
 
 #include <string>
@@ -60,5 +60,11 @@ char own_letter(const std::vector<Mount>& mounts);
 std::string dosbox_configuration(const DosboxPlan& plan);
 std::string start_up_batch(const DosboxPlan& plan, char own);
 std::vector<std::string> dosbox_arguments(const DosboxPlan& plan, char own);
+
+// The batch file that the command line's program name stands for in the
+// current directory, as DOS's shell runs one: the name when it ends in
+// .BAT, the name and .BAT when it has no extension. Empty when it can
+// stand for none.
+std::string batch_file_named(const std::string& command);
 
 } // namespace play

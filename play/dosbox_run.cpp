@@ -1,8 +1,10 @@
 #include "dosbox_run.h"
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "child_output.h"
@@ -12,24 +14,20 @@
 #include "private_directory.h"
 #include "regular_file.h"
 #include "text.h"
+#include "whole_file.h"
 
 namespace play {
 
 namespace {
 
+// What the record of a command on an 80x25 screen takes.
+constexpr unsigned long long RECORD_ROOM = 4 + 80 * 25 * 2;
+
 // Every byte written, or the failing call's own cause.
 Result<> write_new_file(const std::string& path, std::string_view bytes)
 {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool written = fd >= 0;
-    while (written && !bytes.empty()) {
-        ssize_t count = write(fd, bytes.data(), bytes.size());
-        if (count < 0 && errno != EINTR) {
-            written = false;
-        } else if (count > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(count));
-        }
-    }
+    bool written = fd >= 0 && handover::write_all(fd, bytes);
     int error = errno;
     if (fd >= 0 && close(fd) != 0 && written) {
         written = false;
@@ -63,15 +61,37 @@ Result<> fill(const std::string& here, const DosboxInvocation& invocation)
 
 // What the errorlevel program wrote after the command, and DOSBox's own
 // failure from its output.
+// A record that is there but cut short, or none on a disk without room for
+// one, was not written: the program's end cannot be known, which must not
+// be taken for DOSBox closed before it ended.
+std::optional<Message> record_lost(const std::string& drive, bool there)
+{
+    struct statvfs disk;
+    bool full = statvfs(drive.c_str(), &disk) == 0 &&
+                static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < RECORD_ROOM;
+    if (!there && !full) {
+        return std::nullopt;
+    }
+    return Message("its record could not be written in ", drive, ": ",
+                   full ? cause(ENOSPC) : Message("it was cut short"));
+}
+
 void learn_end(const std::string& here, DosboxEnd& end)
 {
-    Result<std::string> bytes = read_regular_file(here + "/" + OWN_DRIVE + "/" + ERRORLEVEL_FILE, 2);
-    bool recorded = bytes && bytes->size() == 2;
-    if (recorded && static_cast<unsigned char>((*bytes)[1]) == RETURN_MODE_EXITED) {
+    std::string drive = here + "/" + OWN_DRIVE;
+    Result<std::string> bytes = read_regular_file(drive + "/" + ERRORLEVEL_FILE, COMMAND_RECORD_LIMIT);
+    std::optional<CommandRecord> record = bytes ? read_command_record(*bytes) : std::nullopt;
+    if (std::optional<Message> lost = record ? std::nullopt : record_lost(drive, bool(bytes))) {
+        end.command = DosboxEnd::Command::unknown;
+        end.unknown_because = *lost;
+    } else if (record && record->mode == RETURN_MODE_EXITED) {
         end.command = DosboxEnd::Command::ended;
-        end.errorlevel = static_cast<unsigned char>((*bytes)[0]);
-    } else if (recorded && static_cast<unsigned char>((*bytes)[1]) == RETURN_MODE_RESIDENT) {
+        end.errorlevel = record->code;
+    } else if (record && record->mode == RETURN_MODE_RESIDENT) {
         end.command = DosboxEnd::Command::not_run;
+    }
+    if (record) {
+        end.screen = record->screen;
     }
     constexpr std::string_view FAILURE = "Exit to error:";
     for (const std::string& line : lines_of(end.output)) {

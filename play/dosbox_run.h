@@ -12,6 +12,7 @@
 #include "plan.h"
 #include "process.h"
 #include "result.h"
+#include "text_screen.h"
 
 namespace play {
 
@@ -20,9 +21,12 @@ struct DosboxEnd {
     enum class Command {
         ended,      // it ran and ended: errorlevel is its errorlevel
         not_run,    // it ran no DOS program: DOS found none by its name, or it was one of the shell's
-        unfinished  // DOSBox ended before it did, or never came to it
+        unfinished,  // DOSBox ended before it did, or never came to it
+        unknown      // its record could not be written: why is in unknown_because
     } command = Command::unfinished;
+    Message unknown_because;
     int errorlevel = 0;
+    TextScreen screen;       // the command's last text screen
     std::string exit_error;  // what DOSBox said when it failed ("Exit to error: ...")
     std::string output;      // what it printed in this run
     std::string kept_in;     // where that is kept: the session's log; empty: nowhere after the run

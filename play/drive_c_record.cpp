@@ -13,8 +13,9 @@
 namespace play {
 
 RecordOnDriveC record_on_drive_c(const handover::DriveTable& table, const std::vector<handover::DosPlace>& current,
-                                 const std::string& game_command)
+                                 const Settings& settings)
 {
+    const std::string& game_command = settings.game.value;
     const handover::Drive* drive_c = table.drive('C');
     std::optional<std::string> path = drive_c != nullptr ? handover::read_install_record(drive_c->root) : std::nullopt;
     std::optional<std::string> directory =
@@ -22,11 +23,12 @@ RecordOnDriveC record_on_drive_c(const handover::DriveTable& table, const std::v
     if (!directory) {
         return {};
     }
-    // A program by a name DOS cannot hold (a Windows game's), or none that
-    // the command line tells, cannot be looked for: the record is taken as
-    // the game's, as the launcher takes it.
+    // A program by a name DOS cannot hold, or none that the command line
+    // tells, cannot be looked for: the record is taken as the game's, as
+    // the launcher takes it.
     std::optional<GameProgram> program = game_program(game_command);
-    bool tellable = program && std::ranges::all_of(program->path, is_dos_name);
+    bool tellable = settings.emulator == Settings::Emulator::dosbox && program &&
+                    std::ranges::all_of(program->path, is_dos_name);
     bool ours = !tellable || directory_holds_game(*directory, game_command);
     return {ours ? RecordOnDriveC::Whose::this_games : RecordOnDriveC::Whose::another_games, *path};
 }

@@ -13,6 +13,7 @@
 #include "drive_table.h"
 #include "private_directory.h"
 #include "result.h"
+#include "settings.h"
 
 namespace play {
 
@@ -23,8 +24,11 @@ struct RecordOnDriveC {
 
 // The record on the table's drive C; current is each drive's current
 // directory as the launcher will find it, for a record relative to one.
+// Only a DOS game's program is looked for in the directory: a Windows
+// game's command may name a program anywhere (Wine's own "cmd"), so its
+// record is taken as the game's.
 RecordOnDriveC record_on_drive_c(const handover::DriveTable& table, const std::vector<handover::DosPlace>& current,
-                                 const std::string& game_command);
+                                 const Settings& settings);
 
 // What the user is told of another game's record.
 Message another_games_record(const RecordOnDriveC& record, const std::string& game_command);

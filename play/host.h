@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display_environment.h"
 #include "dos_state.h"
 #include "drive_table.h"
 #include "own_dosbox_layer.h"
@@ -21,6 +22,7 @@ struct Host {
     // differs from it only in case: the names that have such a twin, along
     // the places that the plan may choose, each as the place it leads to.
     std::vector<handover::DosPlace> case_twinned;
+    DisplayEnvironment display;  // where DOSBox would draw
     // What the command's own DOSBox layer is made from; read apart, for
     // DOSBox's runs alone (own_dosbox_layer.h).
     LayerFacts layer;

@@ -24,7 +24,8 @@ void make_menu_entry(const Game& game)
     }
     std::string applications = data + "/applications";
     Result<DesktopEntry> entry =
-        desktop_entry({identity(game), own_executable(), game.distribution, game.settings.name.value, cd_label(game)});
+        desktop_entry({identity(game), own_executable().value_or("brumvel-play"), game.distribution,
+                       game.settings.name.value, cd_label(game)});
     if (!entry) {
         tell(entry.failure().message);
         return;

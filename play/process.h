@@ -22,6 +22,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -41,6 +42,10 @@ void take_signals();
 // The signal that should end the play command, once it has tidied up; 0
 // while there is none.
 int pending_signal();
+
+// Waits until fd is readable; false, at once, when a signal that should
+// end the play command has come, before the wait or during it.
+bool wait_readable(int fd);
 
 struct Outcome {
     bool started = false;  // false: error says why (an errno value)
@@ -100,9 +105,9 @@ bool is_executable_file(const std::string& path);
 // PATH is unset). Empty when there is none.
 std::string find_program(const std::string& name);
 
-// The running executable, and the directory that holds it; empty when
-// the system does not say.
-std::string own_executable();
-std::string own_directory();
+// The running executable, and the directory that holds it; none when the
+// system does not say (no /proc).
+std::optional<std::string> own_executable();
+std::optional<std::string> own_directory();
 
 } // namespace play

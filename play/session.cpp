@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "cd_mount.h"
 #include "drive_table.h"
@@ -36,8 +37,9 @@ Result<std::string> find_launcher(const std::string& here)
         }
         return Failure{NOT_FOUND, Message("cannot find the launcher ", setting, " (named by BRUMVEL_LAUNCHER) on PATH")};
     }
-    std::string beside = own_directory() + "/brumvel";
-    std::string launcher = is_executable_file(beside) ? beside : find_program("brumvel");
+    std::optional<std::string> own = own_directory();
+    std::string beside = own ? *own + "/brumvel" : "";
+    std::string launcher = own && is_executable_file(beside) ? beside : find_program("brumvel");
     if (launcher.empty()) {
         return Failure{NOT_FOUND, Message("cannot find the launcher brumvel beside brumvel-play or on PATH "
                                           "(BRUMVEL_LAUNCHER names it)")};

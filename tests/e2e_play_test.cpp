@@ -339,37 +339,45 @@ TEST_F(PlayInDosbox, ACdromDriveForTheInstaller)
     }
 }
 
-// Whatever fails is said, with DOSBox's last lines and where its log is:
-// an installer's errorlevel before the menu comes back, the game's as the
-// command's status, a command line that runs no program, DOSBox itself.
+// Whatever fails is said: a DOS program's failure with what it left on
+// DOSBox's screen, its own words (here in colour, as installers wrote
+// them), and none of DOSBox's log; DOSBox's own with the log's last lines
+// that say something, and where it is. An installer's failure is said
+// before the menu comes back, the game's with the command's status.
 TEST_F(PlayInDosbox, EveryFailureIsSaid)
 {
-    const std::string tail = "brumvel-play: DOSBox's last lines, from " + (root / "state/brumvel/dosbox.log").string() +
-                             ":\n  ";
-    use_settings("install = EXITWITH.COM 3\ngame = EXITWITH.COM 5\n");
+    const std::string screen = "brumvel-play: DOSBox's screen at the end:\n";
+    use_settings("install = NOSPACE.COM\ngame = GAME.COM\n");
     EXPECT_EQ(install_and_come_back(true), 0);
-    EXPECT_NE(own_lines().find("brumvel-play: the installer ended with errorlevel 3\n" + tail), std::string::npos)
+    EXPECT_NE(own_lines().find("brumvel-play: the installer ended with errorlevel 3\n" + screen +
+                               "  Not enough disk space!\nbrumvel-play: press Enter to go back to the menu\n"),
+              std::string::npos)
         << own_lines();
 
     struct Case {
         std::string settings;
         std::vector<std::string> environment;
         int status;
-        std::string message;
+        std::string message;  // the end of the output
     } cases[] = {
         {"install = I\ngame = EXITWITH.COM 5\nnosound =\n", {}, 5, "brumvel-play: the game ended with errorlevel 5\n"},
         {"install = I\ngame = NOSUCH.EXE\n", {}, 127,
-         "brumvel-play: the game's command line ran no program: DOS found none named \"NOSUCH.EXE\" in D:\\\n"},
+         "brumvel-play: the game's command line ran no program: DOS found none named \"NOSUCH.EXE\" in D:\\\n" +
+             screen + "  Illegal command: NOSUCH.EXE.\n"},
         {"install = I\ngame = GAME.COM\n", {"SDL_VIDEODRIVER=no-such-driver"}, 1,
-         "brumvel-play: DOSBox failed: Can't init SDL"},
+         "brumvel-play: DOSBox failed: Can't init SDL No available video device\n"
+         "brumvel-play: DOSBox's last lines, from " + (root / "state/brumvel/dosbox.log").string() + ":\n"
+         "  Exit to error: Can't init SDL No available video device\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         use_settings(c.settings);
         extra_environment = c.environment;
         EXPECT_EQ(run_with_keys("P"), c.status);
-        EXPECT_NE(own_lines().find(c.message), std::string::npos) << own_lines();
-        EXPECT_NE(own_lines().find(tail), std::string::npos) << own_lines();
+        EXPECT_TRUE(own_lines().ends_with(c.message)) << own_lines();
+    }
+    for (const char* chatter : {"ALSA", "MIDI:", "SHELL:", "CONFIG:", "DOSBox version"}) {
+        EXPECT_EQ(own_lines().find(chatter), std::string::npos) << chatter << " in\n" << own_lines();
     }
 
     // Without a log of the session's, where the state directory is a file,
@@ -380,6 +388,56 @@ TEST_F(PlayInDosbox, EveryFailureIsSaid)
     EXPECT_NE(own_lines().find(": DOSBox's messages are kept only while it runs\n"), std::string::npos) << own_lines();
     EXPECT_NE(own_lines().find("brumvel-play: DOSBox failed: Can't init SDL"), std::string::npos) << own_lines();
     EXPECT_NE(own_lines().find("brumvel-play: DOSBox's last lines:\n  "), std::string::npos) << own_lines();
+}
+
+// A batch file that ran is a program that ran, though it runs none but the
+// shell's own commands: the installer copies the game and its record, and
+// the game writes a file. Its errorlevel is 0 unless a program in it ends
+// with another. The name may leave out the extension.
+TEST_F(PlayInDosbox, ABatchFileIsAProgram)
+{
+    write(distribution / "INST.BAT", "md C:\\GAMES\r\nmd C:\\GAMES\\BRUMVEL\r\ncopy PLAY.BAT C:\\GAMES\\BRUMVEL\r\n"
+                                     "copy RECORD.DIR C:\\BRUMVEL.DIR\r\n");
+    write(distribution / "PLAY.BAT", "echo played> C:\\PLAYED.TXT\r\n");
+    write(distribution / "RECORD.DIR", install_record("C:\\GAMES\\BRUMVEL"));
+    for (const char* names : {"install = INST.BAT\ngame = PLAY.BAT\n", "install = inst\ngame = play\n"}) {
+        SCOPED_TRACE(names);
+        fs::remove_all(drive_c / "GAMES");
+        fs::remove(drive_c / "BRUMVEL.DIR");
+        fs::remove(drive_c / "PLAYED.TXT");
+        use_settings(names);
+        PtyTerminal& t = start();
+        ASSERT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
+        t.send("I");
+        EXPECT_TRUE(t.wait_for([&](const PtyTerminal& p) { return fs::exists(drive_c / "PLAYED.TXT") ||
+                                                                  p.output().ends_with("menu\r\n"); }, RUN_WAIT));
+        EXPECT_EQ(played(), "played\r\n") << own_lines();
+        EXPECT_EQ(t.wait_exit(RUN_WAIT), 0) << own_lines();
+        EXPECT_EQ(read(drive_c / "BRUMVEL.DIR"), install_record("C:\\GAMES\\BRUMVEL"));
+    }
+
+    fs::remove(drive_c / "BRUMVEL.DIR");
+    write(distribution / "FAILS.BAT", "EXITWITH.COM 4\r\necho done\r\n");
+    use_settings("install = FAILS.BAT\ngame = GAME.COM\n");
+    EXPECT_EQ(install_and_come_back(true), 0);
+    EXPECT_NE(own_lines().find("brumvel-play: the installer ended with errorlevel 4\n"
+                               "brumvel-play: DOSBox's screen at the end:\n  done\n"),
+              std::string::npos)
+        << own_lines();
+}
+
+// On a text console DOSBox would draw its picture as text art into its log
+// and take no keys: with no display and no SDL driver named, it is not
+// started, and the player is told what to do.
+TEST_F(PlayInDosbox, WithoutADisplayDosboxIsNotStarted)
+{
+    extra_environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="};
+    EXPECT_EQ(run_with_keys("P"), 1);
+    EXPECT_NE(own_lines().find("brumvel-play: DOSBox has no display to show the game on: DISPLAY, WAYLAND_DISPLAY "
+                               "and SDL_VIDEODRIVER are unset."),
+              std::string::npos)
+        << own_lines();
+    EXPECT_FALSE(fs::exists(root / "state/brumvel/dosbox.log")) << "DOSBox ran";
 }
 
 // The demo as the package installs it, read-only, for a user who has no

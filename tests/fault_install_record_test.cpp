@@ -12,9 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <sched.h>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +22,7 @@
 #include "install_record.h"
 #include "launcher_run.h"
 #include "launcher_screens.h"
+#include "private_mount.h"
 #include "record_bytes.h"
 #include "scratch_directory.h"
 
@@ -213,19 +212,8 @@ TEST(InstallRecord, AStateFileThatIsNoFileIsNotRead)
 // where no namespace can be made (a container that forbids it).
 bool full_disk_over(const fs::path& prefix)
 {
-    uid_t uid = getuid();
-    gid_t gid = getgid();
-    if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWNS | CLONE_NEWUSER) != 0) {
-        return false;
-    }
-    if (uid != 0) {
-        std::ofstream("/proc/self/setgroups") << "deny";
-        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-    }
     std::string record = read_text(prefix / "drive_c" / "brumvel.dir");
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", prefix.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    if (!private_tmpfs(prefix, "size=64k")) {
         return false;
     }
     fs::create_directories(prefix / "dosdevices" / "d:" / "brumvel");
