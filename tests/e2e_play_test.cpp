@@ -256,12 +256,9 @@ TEST_F(PlayInDosbox, ASignalEndsDosboxAndLeavesNothingBehind)
     }
 }
 
-// The name of the configuration file that the installed DOSBox reads for
-// the user, as it says it when asked with a HOME of its own.
-std::string dosbox_configuration_name(const fs::path& scratch)
+// What a shell command prints on its standard output.
+std::string printed_by(const std::string& command)
 {
-    fs::create_directories(scratch);
-    std::string command = "HOME='" + scratch.string() + "' dosbox -printconf 2>/dev/null";
     std::string said;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -270,6 +267,15 @@ std::string dosbox_configuration_name(const fs::path& scratch)
         }
         pclose(pipe);
     }
+    return said;
+}
+
+// The name of the configuration file that the installed DOSBox reads for
+// the user, as it says it when asked with a HOME of its own.
+std::string dosbox_configuration_name(const fs::path& scratch)
+{
+    fs::create_directories(scratch);
+    std::string said = printed_by("HOME='" + scratch.string() + "' dosbox -printconf 2>/dev/null");
     fs::remove_all(scratch);
     return said.substr(said.rfind('/') + 1, said.find_last_not_of("\n") - said.rfind('/'));
 }
@@ -828,19 +834,6 @@ bool gone(pid_t pid)
     return name_end == std::string::npos || stat.substr(name_end + 2, 1) == "Z";
 }
 
-// What a shell command prints on its standard output.
-std::string printed_by(const std::string& command)
-{
-    std::string said;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            said += buffer;
-        }
-        pclose(pipe);
-    }
-    return said;
-}
 
 // The installed game gets a menu entry once the launcher finds it
 // installed: valid for desktop-file-validate, warnings included, named by
