@@ -332,6 +332,35 @@ void Companion::end()
     pid_ = -1;
 }
 
+namespace {
+
+// In the forked child, up to the exec: only calls that are safe after
+// fork. An exec that fails writes its errno to report.
+[[noreturn]] void become_companion(const std::vector<char*>& argv, pid_t parent, int input, int output, int report)
+{
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+        _exit(NOT_FOUND);
+    }
+    setpgid(0, 0);
+    dup2(input, STDIN_FILENO);
+    dup2(output, STDOUT_FILENO);
+    dup2(output, STDERR_FILENO);
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+        if (sigismember(&changed, signal) == 1) {
+            set_handler(signal, SIG_DFL);
+        }
+    }
+    sigset_t none = no_signals();
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(argv[0], argv.data(), environ);
+    int error = errno;
+    ssize_t ignored = write(report, &error, sizeof error);
+    (void)ignored;
+    _exit(NOT_FOUND);
+}
+
+} // namespace
+
 Result<Companion> start_companion(const std::vector<std::string>& argv, int output)
 {
     std::vector<std::string> arguments = argv;
@@ -354,26 +383,7 @@ Result<Companion> start_companion(const std::vector<std::string>& argv, int outp
     pid_t parent = getpid();
     pid_t pid = pending != 0 ? -1 : fork();
     if (pid == 0) {
-        // Only calls that are safe after fork, up to the exec.
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
-            _exit(NOT_FOUND);
-        }
-        setpgid(0, 0);
-        dup2(input[0], STDIN_FILENO);
-        dup2(output, STDOUT_FILENO);
-        dup2(output, STDERR_FILENO);
-        for (int signal = 1; signal <= SIGRTMAX; ++signal) {
-            if (sigismember(&changed, signal) == 1) {
-                set_handler(signal, SIG_DFL);
-            }
-        }
-        sigset_t none = no_signals();
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(argument_list[0], argument_list.data(), environ);
-        int error = errno;
-        ssize_t ignored = write(report[1], &error, sizeof error);
-        (void)ignored;
-        _exit(NOT_FOUND);
+        become_companion(argument_list, parent, input[0], output, report[1]);
     }
     int fork_error = errno;
     sigprocmask(SIG_SETMASK, &before, nullptr);
