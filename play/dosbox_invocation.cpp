@@ -97,8 +97,9 @@ std::string start_up_batch(const DosboxPlan& plan, char own)
     if (!plan.current.below.empty()) {
         text += "cd " + dos_directory(plan.current) + "\r\n";
     }
+    // The answers from the screen's top line, below nothing of the shell's.
     if (shows_answers(plan)) {
-        text += drive + NOTICE_PROGRAM + " " + drive + ANSWERS + "\r\n";
+        text += "cls\r\n" + drive + NOTICE_PROGRAM + " " + drive + ANSWERS + "\r\n";
     }
     // The screen is cleared so that what is on it at the end is the
     // command's own. A batch file run without call would never come back.

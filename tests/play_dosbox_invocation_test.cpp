@@ -48,6 +48,7 @@ TEST(PlayDosboxInvocation, TheRunsFilesAndArguments)
                                         "imgmount F cd.iso -t iso > NUL\r\n"
                                         "E:\r\n"
                                         "cd \\GAMES\\BRUMVEL\r\n"
+                                        "cls\r\n"
                                         "Y:\\NOTICE.COM Y:\\SETUP.TXT\r\n"
                                         "cls\r\n"
                                         "Y:\\ERRORLVL.COM\r\n"
