@@ -1007,6 +1007,23 @@ TEST_F(PlayWithASynthesizer, NothingOutlivesTheRun)
     }
 }
 
+// The player's keyboard layout is DOS's: here the system's (the stand-ins'
+// /etc/default/keyboard, as DOSBox runs headless), German, and KEYB says
+// which layout DOS has; unless the game's settings keep it.
+TEST_F(PlayInDosbox, ThePlayersKeyboardLayoutIsDoss)
+{
+    play_program = PLAY_STAND_INS_BINARY;
+    write(root / "keyboard", "XKBMODEL=\"pc105\"\nXKBLAYOUT=\"de\"\nXKBVARIANT=\"\"\n");
+    extra_environment = {"STAND_IN_KEYBOARD_SETTINGS=" + (root / "keyboard").string()};
+    write(distribution / "LAYOUT.BAT", "@keyb > C:\\KEYB.TXT\r\n");
+    for (auto [setting, said] : {std::pair{"", "Codepage 858 has been loaded for layout gr\r\n"},
+                                 {"dosbox.dos.keyboardlayout = none\n", "Codepage 437 has been loaded\r\n"}}) {
+        use_settings("install = INSTALL.COM\ngame = LAYOUT.BAT\n" + std::string(setting));
+        EXPECT_EQ(run_with_keys("P"), 0) << own_lines();
+        EXPECT_EQ(read(drive_c / "KEYB.TXT"), said);
+    }
+}
+
 // Under an X server, as a player sees it: the set-up's answers stay on
 // DOS's screen, the installer waiting, until a key is pressed in DOSBox's
 // window; the window has the width chosen for the screen (through OpenGL,

@@ -2,7 +2,8 @@
 // at stand-ins, for the real command as the tests and the benchmarks run
 // it on a machine without sound: STAND_IN_SEQUENCER_CLIENTS names the file
 // read as the sequencer's client list, STAND_IN_SOUND_FONT the one sound
-// font looked for.
+// font looked for, STAND_IN_KEYBOARD_SETTINGS the system's keyboard
+// settings.
 #include <cstdlib>
 
 #include "machine.h"
@@ -18,6 +19,9 @@ struct Point {
         }
         if (const char* font = std::getenv("STAND_IN_SOUND_FONT")) {
             sources.sound_fonts = {font};
+        }
+        if (const char* keyboard = std::getenv("STAND_IN_KEYBOARD_SETTINGS")) {
+            sources.keyboard_settings = keyboard;
         }
     }
 } point;
