@@ -99,14 +99,14 @@ Result<handover::DosState> handed_over(const PlayPrefix& prefix)
 
 Result<int> run_launcher(Session& session)
 {
-    if (Result<> enterable = check_enterable(session.game.distribution); !enterable) {
+    if (Result<> enterable = check_enterable(session.launcher_directory()); !enterable) {
         return enterable.failure();
     }
     std::vector<std::string> environment;
     if (!session.prefix.path.empty()) {
         environment.push_back("WINEPREFIX=" + session.prefix.path);
     }
-    Outcome outcome = run_program({session.launcher}, session.game.distribution, environment);
+    Outcome outcome = run_program({session.launcher}, session.launcher_directory(), environment);
     if (std::optional<Failure> failure = failure_of(outcome, session.launcher)) {
         return *failure;
     }

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "audio_tracks.h"
+#include "cd_mount.h"
 #include "child_output.h"
 #include "dosbox_invocation.h"
 #include "errorlevel.h"
@@ -57,6 +59,11 @@ Result<> fill(const std::string& here, const DosboxInvocation& invocation)
             return written;
         }
     }
+    for (const DosboxInvocation::Silence& silence : invocation.silences) {
+        if (Result<> written = write_silence(here + "/" + silence.name, silence.frames); !written) {
+            return written;
+        }
+    }
     return {};
 }
 
@@ -101,6 +108,9 @@ Result<DosboxEnd> run_dosbox(const std::string& program, const DosboxPlan& plan,
         if (Result<> opened = own.open_at(here + "/dosbox.log"); !opened) {
             return opened.failure();
         }
+    }
+    if (std::optional<Message> notice = disc_change_notice(plan)) {
+        tell(*notice);
     }
     const DosboxLog& output = log != nullptr ? *log : own;
     std::vector<std::string> argv = invocation->arguments;

@@ -20,10 +20,11 @@ namespace {
 
 using namespace play;
 
-const char* const USAGE_TEXT = "usage: brumvel-play [DIRECTORY]\n"
+const char* const USAGE_TEXT = "usage: brumvel-play [DIRECTORY | IMAGE]\n"
                                "Shows the game's menu, then installs or plays the game in DOSBox or Wine.\n"
                                "DIRECTORY is the game's distribution directory (the CD); the current one\n"
-                               "when left out. See brumvel-play(1).\n";
+                               "when left out. IMAGE, a cue sheet or an ISO 9660 image, is the CD itself.\n"
+                               "See brumvel-play(1).\n";
 
 struct CommandLine {
     enum class Asked { play, help, version } asked = Asked::play;
@@ -63,7 +64,7 @@ Result<CommandLine> parse(int argc, char** argv)
         }
     }
     if (optind + 1 < argc) {
-        return Failure{USAGE, Message("one directory only, not also ", argv[optind + 1])};
+        return Failure{USAGE, Message("one directory or image only, not also ", argv[optind + 1])};
     }
     return line;
 }

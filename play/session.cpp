@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "cd_mount.h"
 #include "drive_table.h"
+#include "launcher_texts.h"
 #include "process.h"
 
 namespace play {
@@ -55,8 +55,38 @@ Result<std::string> find_emulator(const Settings& settings, const std::string& h
     return from(here, emulator);
 }
 
+// The CD's images, each checked, before the menu: the music decoded then,
+// once, for every later run; and the launcher's texts out of them.
+Result<> take_cd_images(Session& session)
+{
+    Game& game = session.game;
+    if (game.settings.cdrom != Settings::Cdrom::image && game.image.empty()) {
+        return {};
+    }
+    Result<std::vector<std::string>> images = cd_images(game);
+    if (!images) {
+        return images.failure();
+    }
+    Result<std::vector<Disc>> discs = read_discs(*images);
+    if (!discs) {
+        bool given = images->size() == 1 && images->front() == game.image;
+        return Failure{FAILED, given ? discs.failure().message
+                                     : Message(game.settings.image.where, ": ", discs.failure().message)};
+    }
+    game.discs = *discs;
+    give_music(game.discs);
+    Result<std::optional<PrivateDirectory>> texts = launcher_texts(game);
+    if (!texts) {
+        return texts.failure();
+    }
+    if (*texts) {
+        session.texts.emplace(std::move(**texts));
+    }
+    return {};
+}
+
 // What the menu must not be shown without, for DOSBox: drive C, every
-// DOSBox setting known to DOSBox, the CD image.
+// DOSBox setting known to DOSBox, the CD's images.
 Result<> check_for_dosbox(Session& session)
 {
     const std::string& prefix = session.prefix.path;
@@ -73,12 +103,7 @@ Result<> check_for_dosbox(Session& session)
     if (Result<> known = known_to_dosbox(session.game.settings.dosbox, session.dosbox_keys); !known) {
         return known;
     }
-    if (session.game.settings.cdrom == Settings::Cdrom::image) {
-        if (Result<> image = check_iso_image(cd_image(session.game)); !image) {
-            return Failure{FAILED, Message(session.game.settings.image.where, ": ", image.failure().message)};
-        }
-    }
-    return {};
+    return take_cd_images(session);
 }
 
 } // namespace
@@ -125,6 +150,9 @@ Result<Session> start_session(const std::string& given)
                      "/drive_c"));
     }
     if (session.game.settings.emulator == Settings::Emulator::wine) {
+        if (!session.game.image.empty()) {
+            return Failure{FAILED, Message("a CD image plays in DOSBox alone, not with \"emulator = wine\"")};
+        }
         if (session.prefix.path.empty()) {
             return Failure{FAILED, Message("there is no drive table for Wine: set WINEPREFIX or HOME")};
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "dosbox_log.h"
 #include "game.h"
 #include "prefix.h"
+#include "private_directory.h"
 #include "result.h"
 
 namespace play {
@@ -24,6 +26,10 @@ struct Session {
     std::string emulator;  // DOSBox's or Wine's executable, as the settings say
     PlayPrefix prefix;
     DosboxKeys dosbox_keys;
+    std::optional<PrivateDirectory> texts;  // the launcher's texts out of the CD's image (launcher_texts.h)
+
+    // Where the launcher runs: the texts' directory, else the distribution.
+    const std::string& launcher_directory() const { return texts ? texts->path() : game.distribution; }
 
     // DOSBox's log, opened for the first run; null when it cannot be, and
     // the user was told once that each run keeps DOSBox's messages only

@@ -372,7 +372,7 @@ TEST_F(PlayCommand, AMissingDriveCIsNamedBeforeTheMenu)
 // launcher runs and the settings are read.
 TEST_F(PlayCommand, TheCommandLine)
 {
-    const std::string usage = "usage: brumvel-play [DIRECTORY]\n";
+    const std::string usage = "usage: brumvel-play [DIRECTORY | IMAGE]\n";
     struct Case {
         std::string arguments;
         int status;
@@ -387,7 +387,7 @@ TEST_F(PlayCommand, TheCommandLine)
         {"-- --help", 1, "", "brumvel-play: cannot open the distribution directory --help: No such file or directory\n"},
         {"--frobnicate", 2, "", "brumvel-play: unknown option --frobnicate\n"},
         {"-x", 2, "", "brumvel-play: unknown option -x\n"},
-        {"one two", 2, "", "brumvel-play: one directory only, not also two\n"},
+        {"one two", 2, "", "brumvel-play: one directory or image only, not also two\n"},
         {"''", 2, "", "brumvel-play: the directory is an empty name\n"},
         {"-- /nonexistent", 1, "", "brumvel-play: cannot open the distribution directory /nonexistent: "
                                    "No such file or directory\n"},
