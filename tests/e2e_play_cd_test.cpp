@@ -12,7 +12,9 @@
 // a scratch directory of its own for the drive table, HOME, the XDG
 // directories and TMPDIR (which must be empty again at the end: the texts'
 // directory and the private directories are removed).
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -126,8 +128,13 @@ public:
             "HOME=" + (root / "home").string(), "WINEPREFIX=" + (root / "prefix").string(),
             "TMPDIR=" + (root / "tmp").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
             "XDG_STATE_HOME=" + (root / "state").string(), "XDG_CACHE_HOME=" + (root / "cache").string(),
-            "XDG_DATA_HOME=" + (root / "data-home").string(), "PATH=" + path, "SDL_AUDIODRIVER=dummy",
+            "XDG_DATA_HOME=" + (root / "data-home").string(), "PATH=" + path,
             std::string("BRUMVEL_LAUNCHER=") + BRUMVEL_BINARY};
+        if (sound.empty()) {
+            values.push_back("SDL_AUDIODRIVER=dummy");
+        } else {
+            values.insert(values.end(), {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound});
+        }
         values.push_back(display.empty() ? "SDL_VIDEODRIVER=dummy" : "DISPLAY=" + display);
         return values;
     }
@@ -172,6 +179,7 @@ public:
     ScratchDirectory scratch{"playcd"};
     fs::path root;
     std::string path, display;
+    std::string sound;  // the file that SDL's disk driver writes DOSBox's sound to; empty: none
     long data_frames = 0;
     std::unique_ptr<PtyTerminal> terminal;
 };
@@ -446,10 +454,18 @@ TEST_F(PlayCdInDosbox, CtrlF4ChangesTheDisc)
     PtyTerminal& t = start();
     ASSERT_TRUE(t.wait_for([&](const PtyTerminal&) { return fs::exists(root / "drive_c/ONE.TXT"); }, RUN_WAIT))
         << own_lines() << log();
-    std::string x = "DISPLAY=" + display + " xdotool ";
-    EXPECT_EQ(std::system((x + "search --sync --name DOSBox windowfocus --sync key ctrl+F4 sleep 0.5 key space "
-                               ">/dev/null 2>&1").c_str()),
-              0);
+    // DOSBox's window given the focus once it takes it (a window not yet
+    // shown cannot), then the keys: Ctrl-F4, and one for the batch file's
+    // pause once DOSBox has changed the disc.
+    write("keys.sh", "export DISPLAY=" + display + "\n"
+                     "for i in $(seq 100); do\n"
+                     "  window=$(xdotool search --name DOSBox 2>/dev/null | head -n 1)\n"
+                     "  [ -n \"$window\" ] && xdotool windowfocus \"$window\" 2>/dev/null &&\n"
+                     "    [ \"$(xdotool getwindowfocus)\" = \"$window\" ] && break\n"
+                     "  sleep 0.1\n"
+                     "done\n"
+                     "xdotool key ctrl+F4 && sleep 0.5 && xdotool key space\n");
+    EXPECT_EQ(std::system(("sh '" + (root / "keys.sh").string() + "' >/dev/null 2>&1").c_str()), 0);
     EXPECT_TRUE(t.wait_for([&](const PtyTerminal&) { return fs::exists(root / "drive_c/TWO.TXT"); }, RUN_WAIT))
         << log();
     EXPECT_EQ(t.wait_exit(RUN_WAIT), 0) << own_lines() << log();
@@ -458,6 +474,35 @@ TEST_F(PlayCdInDosbox, CtrlF4ChangesTheDisc)
     ASSERT_EQ(two.size(), 1u) << log();
     EXPECT_EQ(two['D'].label, "DISC2");
     EXPECT_EQ(two['D'].lengths.size(), 1u);
+}
+
+// The demo's CD image as the package installs it, read-only: installed
+// from it, the demo game plays its music from the CD, as DOSBox's sound,
+// written by SDL's disk driver, shows: a tone, where the game makes none
+// of its own.
+TEST_F(PlayCdInDosbox, TheDemosCdPlaysItsMusic)
+{
+    fs::path demo = root / "usr/share/brumvel/demo-cd";
+    fs::create_directories(demo);
+    for (const auto& entry : fs::directory_iterator(DEMO_CD_DIRECTORY)) {
+        fs::copy_file(entry.path(), demo / entry.path().filename());
+        fs::permissions(demo / entry.path().filename(), fs::perms::owner_read);
+    }
+    fs::permissions(demo, fs::perms::owner_read | fs::perms::owner_exec);
+    sound = (root / "sound.raw").string();
+    EXPECT_EQ(run_with_keys("I", {(demo / "BRUMVEL.CUE").string()}), 0) << own_lines() << log();
+    EXPECT_EQ(read(root / "drive_c/PLAYED.TXT"), "C:\\GAMES\\BRUMVEL\r\n\r\n");
+    EXPECT_NE(own_lines().find("brumvel-play: decoded the music of " + (demo / "BRUMVEL.CUE").string() + " (1 file)"),
+              std::string::npos)
+        << own_lines();
+    std::string samples = read(root / "sound.raw");
+    int loudest = 0;
+    for (std::size_t at = 0; at + 1 < samples.size(); at += 2) {
+        auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(samples[at]) |
+                                                static_cast<unsigned char>(samples[at + 1]) << 8);
+        loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+    }
+    EXPECT_GT(loudest, 1000) << samples.size() << " bytes of sound, none of the CD's music";
 }
 
 // The image as the CD: its settings are the publisher's beside it and the
