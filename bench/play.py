@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""The play command's goal: from the key (I, P, or a start with the game
-installed) to the DOS program running, within 5 % of DOSBox's own start.
+"""The play command's goals: from the key (I, P, or a start with the game
+installed) to the DOS program running, within 5 % of DOSBox's own start;
+and with a CD image of a 650 MB data track and 60 minutes of raw audio,
+within 2 % of a bare DOSBox given the same imgmount.
 
 Runs DOSBox headless on the tests' distribution (the demo's programs, the
 game without its wait), in one run: a bare `dosbox -c exit` (start to end),
@@ -9,8 +11,14 @@ running), and brumvel-play in a pseudo-terminal (the key, or its start, to
 the installer or the game running). A DOS program is running once the first
 file it makes exists. The settings hold a DOSBox setting, so that every
 start checks it against what DOSBox knows; the start to the menu is
-measured with that knowledge cached and with DOSBox asked each time. Prints
-the medians and the goal met or missed.
+measured with that knowledge cached and with DOSBox asked each time.
+
+The CD image: a cue sheet whose data track is an ISO 9660 image of the
+distribution's files made 650 MB long, and twelve raw audio tracks of five
+minutes each, all sparse (a few hundred KB of the disk); the bare DOSBox
+mounts the same cue sheet with imgmount and runs the game from the CD, or
+from drive C installed, with the CD mounted, as brumvel-play does. Prints
+the medians and the goals met or missed.
 
     bench/play.py            # builds into build-bench, then measures
     bench/play.py --runs 3   # fewer runs
@@ -28,6 +36,10 @@ import time
 import e2e
 
 GOAL_RATIO = 1.05  # of a bare DOSBox's start to the same program running
+CD_GOAL_RATIO = 1.02  # the same with the large CD image
+DATA_TRACK_BYTES = 650 * 1000 * 1000
+AUDIO_TRACKS = 12
+AUDIO_TRACK_BYTES = 5 * 60 * 75 * 2352  # five minutes of raw CD audio
 
 
 def build(directory):
@@ -70,6 +82,31 @@ class Scratch:
                         SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
                         BRUMVEL_LAUNCHER=os.path.join(build_dir, "launcher", "brumvel"))
 
+    def make_cd(self):
+        """The large CD image, BENCH.CUE, beside the distribution's files."""
+        files = os.path.join(self.root, "cd-files")
+        shutil.copytree(self.distribution, files)
+        data = os.path.join(self.distribution, "DATA.ISO")
+        subprocess.run(["genisoimage", "-quiet", "-V", "BENCH", "-o", data, files], check=True)
+        os.truncate(data, DATA_TRACK_BYTES)
+        sheet = 'FILE "DATA.ISO" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n'
+        for n in range(AUDIO_TRACKS):
+            name = f"AUDIO{n + 1:02}.BIN"
+            with open(os.path.join(self.distribution, name), "wb") as track:
+                track.truncate(AUDIO_TRACK_BYTES)
+            sheet += f'FILE "{name}" BINARY\n  TRACK {n + 2:02} AUDIO\n    INDEX 01 00:00:00\n'
+        with open(os.path.join(self.distribution, "BENCH.CUE"), "w") as cue:
+            cue.write(sheet)
+        self.cue = os.path.join(self.distribution, "BENCH.CUE")
+        self.cd_distribution = os.path.join(self.root, "cd-dist")
+        os.makedirs(self.cd_distribution)
+        with open(os.path.join(self.distribution, "brumvel-play.conf")) as settings:
+            text = settings.read()
+        with open(os.path.join(self.cd_distribution, "brumvel-play.conf"), "w") as settings:
+            settings.write(text + f"cdrom = {self.cue}\n")
+        for name in ("readme.txt", "bootdisk.txt"):
+            shutil.copy(os.path.join(self.distribution, name), self.cd_distribution)
+
     def path(self, dos_name):
         return os.path.join(self.drive_c, *dos_name.split("\\"))
 
@@ -105,12 +142,27 @@ def bare_game(dosbox, scratch):
     return running - start
 
 
-def play(program, scratch, key, first_file):
+def bare_cd_game(dosbox, scratch, installed):
+    """The large image mounted as brumvel-play mounts it: the game run from
+    the CD, or installed on drive C with the CD mounted."""
+    scratch.install()
+    place = ["-c", "C:", "-c", "cd \\GAMES\\BRUMVEL"] if installed else ["-c", "D:"]
+    start = time.perf_counter()
+    process = subprocess.Popen([dosbox, "-c", f"mount c {scratch.drive_c}", "-c", f"imgmount d {scratch.cue} -t iso",
+                                *place, "-c", "GAME.COM", "-c", "exit"],
+                               env=scratch.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    running = wait_for(scratch.path("PLAYED.TXT"))
+    process.wait()
+    scratch.uninstall()
+    return running - start
+
+
+def play(program, scratch, key, first_file, distribution=None):
     """From the key to the DOS program's first file; without a key, from
     the start of brumvel-play."""
     if key is None:
         scratch.install()
-    session = e2e.Session([program], scratch.distribution, scratch.env)
+    session = e2e.Session([program], distribution or scratch.distribution, scratch.env)
     start = session.start
     if key is not None:
         session.until(e2e.MENU_MARK)
@@ -148,6 +200,7 @@ def main():
     program = os.path.join(args.build, "play", "brumvel-play")
     scratch = Scratch(args.build)
     try:
+        scratch.make_cd()
         bare_exit(dosbox, scratch)  # DOSBox writes its configuration into the scratch home once
         # Each with whether the goal holds it: one DOSBox start each, but
         # the whole cycle, which starts DOSBox twice.
@@ -162,6 +215,14 @@ def main():
             ("brumvel-play, P to the game running", lambda: play(program, scratch, b"P", "PLAYED.TXT"), True),
             ("brumvel-play, start to the installed game running", lambda: play(program, scratch, None, "PLAYED.TXT"),
              True),
+            ("bare dosbox, the large CD image, start to the game running on it",
+             lambda: bare_cd_game(dosbox, scratch, False), False),
+            ("brumvel-play, the large CD image, P to the game running on it",
+             lambda: play(program, scratch, b"P", "PLAYED.TXT", scratch.cd_distribution), "cd"),
+            ("bare dosbox, the large CD image, start to the installed game running",
+             lambda: bare_cd_game(dosbox, scratch, True), False),
+            ("brumvel-play, the large CD image, start to the installed game running",
+             lambda: play(program, scratch, None, "PLAYED.TXT", scratch.cd_distribution), "cd installed"),
         ]
         # Interleaved, so that a slow moment of the machine falls on all alike.
         times = {title: [] for title, _, _ in measures}
@@ -173,15 +234,22 @@ def main():
     medians = {title: statistics.median(values) for title, values in times.items()}
     print(f"medians of {args.runs} runs, DOSBox headless; {e2e.platform_line()}")
     for title, value in medians.items():
-        print(f"  {title:52} {value * 1000:8.1f} ms")
-    limit = medians["bare dosbox, start to the game running"] * GOAL_RATIO
+        print(f"  {title:70} {value * 1000:8.1f} ms")
+    # Each goal's bare DOSBox and its ratio.
+    peers = {
+        True: ("bare dosbox, start to the game running", GOAL_RATIO),
+        "cd": ("bare dosbox, the large CD image, start to the game running on it", CD_GOAL_RATIO),
+        "cd installed": ("bare dosbox, the large CD image, start to the installed game running", CD_GOAL_RATIO),
+    }
     met = True
     for title, _, goal in measures:
         if goal:
+            peer, ratio = peers[goal]
+            limit = medians[peer] * ratio
             ok = medians[title] <= limit
             met = met and ok
             print(f"  {'met   ' if ok else 'MISSED'} {title}: {medians[title] * 1000:.1f} ms, "
-                  f"goal {limit * 1000:.1f} ms (a bare DOSBox's start to the game running, + 5 %)")
+                  f"goal {limit * 1000:.1f} ms ({peer}, + {round((ratio - 1) * 100)} %)")
     return 0 if met else 1
 
 
