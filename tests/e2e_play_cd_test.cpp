@@ -28,6 +28,7 @@
 #include "cd_fixtures.h"
 #include "host_files.h"
 #include "install_record.h"
+#include "play_command.h"
 #include "pty_terminal.h"
 #include "scratch_directory.h"
 #include "xvfb.h"
@@ -60,37 +61,30 @@ public:
             }
         }
         root = fs::path(scratch.path());
-        for (const char* directory : {"prefix/dosdevices", "home", "tmp", "drive_c", "cd/Tracks", "data"}) {
+        for (const char* directory : {"prefix/dosdevices", "home", "tmp", "drive_c", "cd/Tracks", "cd-files"}) {
             fs::create_directories(root / directory);
         }
         fs::create_directory_symlink(root / "drive_c", root / "prefix/dosdevices/c:");
         fs::copy_file(fs::path(TEST_DISTRIBUTION) / "CDINFO.COM", root / "drive_c/CDINFO.COM");
         for (const char* program : {"INSTALL.COM", "GAME.COM"}) {
-            fs::copy_file(fs::path(TEST_DISTRIBUTION) / program, root / "data" / program);
+            fs::copy_file(fs::path(TEST_DISTRIBUTION) / program, root / "cd-files" / program);
         }
-        write("data/README.TXT", readme + "\r\n");
-        write("data/BOOTDISK.TXT", "The bootdisk text.\r\n");
-        write("data/INSTALL.BAT", "@C:\\CDINFO.COM C:\\INSTALL.TXT\r\n@INSTALL.COM\r\n");
+        write("cd-files/README.TXT", readme + "\r\n");
+        write("cd-files/BOOTDISK.TXT", "The bootdisk text.\r\n");
+        write("cd-files/INSTALL.BAT", "@C:\\CDINFO.COM C:\\INSTALL.TXT\r\n@INSTALL.COM\r\n");
         data_track("GAME.ISO", label);
         data_frames = static_cast<long>(fs::file_size(root / "cd/GAME.ISO") / 2048);
         settings("install = INSTALL.BAT\ngame = C:\\CDINFO.COM C:\\GAME.TXT\nnosound =\n");
-        // Says what DOSBox knows, as DOSBox does, and nothing else.
-        write("stand-in/dosbox",
-              "#!/bin/sh\n"
-              "[ \"$1\" = -printconf ] || { echo \"the stand-in DOSBox ran: $*\" >&2; exit 99; }\n"
-              "mkdir \"$HOME/.dosbox\" &&\n"
-              "printf '[cpu]\\ncycles=auto\\n' > \"$HOME/.dosbox/dosbox-0.74-3.conf\"\n");
+        write("stand-in/dosbox", STAND_IN_DOSBOX);
         fs::permissions(root / "stand-in/dosbox", fs::perms::owner_all);
         path = (root / "stand-in").string() + ":/usr/bin:/bin";
     }
 
     void TearDown() override
     {
-        if (root.empty()) {
-            return;
+        if (!root.empty()) {
+            expect_nothing_left(root);
         }
-        EXPECT_TRUE(fs::is_empty(root / "home")) << "something was written into HOME";
-        EXPECT_TRUE(fs::is_empty(root / "tmp")) << "a private directory was left behind";
     }
 
     void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
@@ -99,7 +93,7 @@ public:
     void data_track(const std::string& name, const std::string& volume)
     {
         run("genisoimage -quiet -V " + volume + " -o '" + (root / "cd" / name).string() + "' '" +
-            (root / "data").string() + "'");
+            (root / "cd-files").string() + "'");
     }
 
     void tone(const std::string& name, double seconds, int frequency = 440)
@@ -124,12 +118,7 @@ public:
 
     std::vector<std::string> environment() const
     {
-        std::vector<std::string> values = {
-            "HOME=" + (root / "home").string(), "WINEPREFIX=" + (root / "prefix").string(),
-            "TMPDIR=" + (root / "tmp").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
-            "XDG_STATE_HOME=" + (root / "state").string(), "XDG_CACHE_HOME=" + (root / "cache").string(),
-            "XDG_DATA_HOME=" + (root / "data-home").string(), "PATH=" + path,
-            std::string("BRUMVEL_LAUNCHER=") + BRUMVEL_BINARY};
+        std::vector<std::string> values = play_environment(root, path, BRUMVEL_BINARY);
         if (sound.empty()) {
             values.push_back("SDL_AUDIODRIVER=dummy");
         } else {
@@ -159,15 +148,7 @@ public:
         return t.wait_exit(RUN_WAIT);
     }
 
-    // What the command said of its own, with plain line ends.
-    std::string own_lines() const
-    {
-        std::string text = terminal->output();
-        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
-            text.replace(at, 2, "\n");
-        }
-        return text;
-    }
+    std::string own_lines() const { return with_plain_line_ends(terminal->output()); }
 
     // What CDINFO.COM wrote to drive C, as its drives.
     std::map<char, CdinfoDrive> seen(const std::string& report) const
@@ -483,12 +464,7 @@ TEST_F(PlayCdInDosbox, CtrlF4ChangesTheDisc)
 TEST_F(PlayCdInDosbox, TheDemosCdPlaysItsMusic)
 {
     fs::path demo = root / "usr/share/brumvel/demo-cd";
-    fs::create_directories(demo);
-    for (const auto& entry : fs::directory_iterator(DEMO_CD_DIRECTORY)) {
-        fs::copy_file(entry.path(), demo / entry.path().filename());
-        fs::permissions(demo / entry.path().filename(), fs::perms::owner_read);
-    }
-    fs::permissions(demo, fs::perms::owner_read | fs::perms::owner_exec);
+    install_read_only(DEMO_CD_DIRECTORY, demo);
     sound = (root / "sound.raw").string();
     EXPECT_EQ(run_with_keys("I", {(demo / "BRUMVEL.CUE").string()}), 0) << own_lines() << log();
     EXPECT_EQ(read(root / "drive_c/PLAYED.TXT"), "C:\\GAMES\\BRUMVEL\r\n\r\n");

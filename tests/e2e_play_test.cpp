@@ -29,6 +29,7 @@
 
 #include "host_files.h"
 #include "install_record.h"
+#include "play_command.h"
 #include "pty_session.h"
 #include "pty_terminal.h"
 #include "scratch_directory.h"
@@ -78,22 +79,15 @@ protected:
         }
         use_distribution(root / "dist");
         use_drive_c("drive_c");
-        // Says what DOSBox knows, as DOSBox does, and nothing else.
-        write_program(root / "stand-in/dosbox",
-                      "#!/bin/sh\n"
-                      "[ \"$1\" = -printconf ] || { echo \"the stand-in DOSBox ran: $*\" >&2; exit 99; }\n"
-                      "mkdir \"$HOME/.dosbox\" &&\n"
-                      "printf '[cpu]\\ncycles=auto\\n' > \"$HOME/.dosbox/dosbox-0.74-3.conf\"\n");
+        write_program(root / "stand-in/dosbox", STAND_IN_DOSBOX);
         path = (root / "stand-in").string() + ":/usr/bin:/bin";
     }
 
     void TearDown() override
     {
-        if (root.empty()) {
-            return;
+        if (!root.empty()) {
+            expect_nothing_left(root);
         }
-        EXPECT_TRUE(fs::is_empty(root / "home")) << "something was written into HOME";
-        EXPECT_TRUE(fs::is_empty(root / "tmp")) << "a private directory was left behind";
     }
 
     // The tests' distribution directory, copied to where.
@@ -138,12 +132,8 @@ protected:
 
     std::vector<std::string> environment() const
     {
-        std::vector<std::string> settings = {
-            "HOME=" + (root / "home").string(), "WINEPREFIX=" + (root / "prefix").string(),
-            "TMPDIR=" + (root / "tmp").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
-            "XDG_STATE_HOME=" + (root / "state").string(), "XDG_CACHE_HOME=" + (root / "cache").string(),
-            "XDG_DATA_HOME=" + (root / "data").string(), "PATH=" + path, "SDL_VIDEODRIVER=dummy",
-            "SDL_AUDIODRIVER=dummy", std::string("BRUMVEL_LAUNCHER=") + BRUMVEL_BINARY};
+        std::vector<std::string> settings = play_environment(root, path, BRUMVEL_BINARY);
+        settings.insert(settings.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
         settings.insert(settings.end(), extra_environment.begin(), extra_environment.end());
         return settings;
     }
@@ -192,14 +182,7 @@ protected:
 
     // All that the terminal was sent, the lines of the command's own among
     // the launcher's screens, with plain line ends.
-    std::string own_lines() const
-    {
-        std::string text = terminal->output();
-        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
-            text.replace(at, 2, "\n");
-        }
-        return text;
-    }
+    std::string own_lines() const { return with_plain_line_ends(terminal->output()); }
 
     std::string played() const { return read(drive_c / "PLAYED.TXT"); }
     std::string log() const { return read(root / "state/brumvel/dosbox.log"); }
@@ -578,12 +561,7 @@ TEST_F(PlayInDosbox, EveryFailureIsSaid)
 TEST_F(PlayInDosbox, ThePackagesDemoOnAFreshAccount)
 {
     fs::path demo = root / "usr/share/brumvel/demo";
-    fs::create_directories(demo);
-    for (const auto& entry : fs::directory_iterator(DEMO_DIRECTORY)) {
-        fs::copy_file(entry.path(), demo / entry.path().filename());
-        fs::permissions(demo / entry.path().filename(), fs::perms::owner_read);
-    }
-    fs::permissions(demo, fs::perms::owner_read | fs::perms::owner_exec);
+    install_read_only(DEMO_DIRECTORY, demo);
     const fs::path home = root / "fresh";
     fs::create_directories(home);
     extra_environment = {"HOME=" + home.string(), "WINEPREFIX=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
