@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "heap_prefill.h"
+#include "heap_hints.h"
 #include "key_gate.h"
 
 namespace {
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     std::size_t size = 0;
     int fd = gate.open_file(argc, argv, size);
     if (FLOOR_PREPARED) {
-        heap_prefill_for_file(fd);
+        heap_hint_file(fd);
     }
     // As in the memory file, a block stands after the content even when the
     // content fills its last one.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end benchmark: the launcher and its peers in a pseudo-terminal.
 
-Runs the launcher at 80x25 beside less, dialog, whiptail, vim.tiny and nano
+Runs the launcher at 80x25 beside less (also as less -S, which cuts long
+lines as the viewer does), dialog, whiptail, vim.tiny and nano
 on the same generated files, and beside helpers: one that only loads a
 file and indexes its lines (the machine's limit), and one that does the
 least the launcher's design must do (the design's floor), plain and with
@@ -164,6 +165,41 @@ def skewed_file(directory, name, lines):
     return path
 
 
+# ---------------------------------------------------------------- the floor of memory
+
+BLOCK, NODE, LINE_BUFFER = 16384, 3 * 8, 1024   # the memory file's blocks, a list node, the viewer's line buffer
+
+
+def viewer_strings(path):
+    """The size of a file and the lengths of the strings that the viewer
+    keeps of it, as its reads deliver them (none of the benchmark's files
+    holds a NUL): up to and with a line feed, at most the line buffer less
+    its NUL, never past the end; at least one."""
+    with open(path, "rb") as f:
+        data = f.read()
+    lengths, at = [], 0
+    while True:
+        end = data.find(b"\n", at, at + LINE_BUFFER - 1)
+        n = end + 1 - at if end >= 0 else min(LINE_BUFFER - 1, len(data) - at)
+        lengths.append(n)
+        at += n
+        if at >= len(data):
+            return len(data), lengths
+
+
+def structures(path):
+    """What the structures that the viewer keeps take of a file, in bytes:
+    the memory file's blocks, each string's copy (its bytes and a NUL), a
+    list node for every block and every string; and what the heap adds to
+    the copies to align them as the language asks (to 16 from 16 bytes on,
+    to the nodes' 8 below)."""
+    size, lengths = viewer_strings(path)
+    blocks = size // BLOCK + 1
+    copies = sum(n + 1 for n in lengths)
+    aligned = sum(-(n + 1) % (16 if n + 1 >= 16 else 8) for n in lengths)
+    return {"blocks": blocks * BLOCK, "copies": copies, "nodes": NODE * (blocks + len(lengths)), "alignment": aligned}
+
+
 # ---------------------------------------------------------------- pty runs
 
 class Session:
@@ -250,6 +286,15 @@ class Session:
         os.write(self.master, keys)
         return t
 
+    def resident(self):
+        """What the program holds in memory now (100 ms after its last
+        answer, when read after a burst)."""
+        try:
+            with open(f"/proc/{self.pid}/status") as status:
+                return next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmRSS"))
+        except (OSError, StopIteration):
+            return None
+
     def finish(self, keys=(), timeout=30.0):
         """Sends each key in turn, each once the answer to the one before
         has ended, and waits for the program to end. The peak memory is
@@ -315,11 +360,16 @@ class Launcher(Program):
 
 
 class Less(Program):
-    name = "less"
+    """less, which folds long lines; with -S it cuts them, as the viewer
+    does."""
     esc_leaves = False
 
+    def __init__(self, options=()):
+        self.options = list(options)
+        self.name = " ".join(["less"] + self.options)
+
     def argv(self, path):
-        return ["/usr/bin/less", path]
+        return ["/usr/bin/less"] + self.options + [path]
 
 
 class Dialog(Program):
@@ -432,6 +482,7 @@ def run(program, path, last_line, presses):
             _, last = session.burst(0.1, first_timeout=5.0)
             if last is not None:
                 result["esc"] = last - sent
+            result["resident_after_esc"] = session.resident()
             quit = program.quit_after_esc
     finally:
         session.finish(quit)
@@ -532,7 +583,8 @@ def main():
     limit, floor_helper = Helper("limit", limit_binary), Helper("floor", floor_binary)
     prepared = Helper("floor, heap told", prepared_binary)
     helpers = [limit, floor_helper, prepared]
-    peers = [Less(), Dialog(), Whiptail(),
+    less_cut = Less(["-S"])
+    peers = [Less(), less_cut, Dialog(), Whiptail(),
              Editor("vim.tiny", ["/usr/bin/vim.tiny", "-n", "-i", "NONE"], (b":qa!\r",)),
              Editor("nano", ["/usr/bin/nano", "--ignorercfiles", "--view"], (b"\x18",))]
 
@@ -577,7 +629,7 @@ def main():
     measures = [("open, first page shown", "open", ms), ("bytes per Down", "down_bytes", number),
                 ("bytes per PgDn", "pgdn_bytes", number), ("latency per Down", "down_latency", ms),
                 ("latency per PgDn", "pgdn_latency", ms), ("Esc to the menu / exit", "esc", ms),
-                ("peak memory", "rss", mib)]
+                ("peak memory", "rss", mib), ("resident after Esc", "resident_after_esc", mib)]
     for label, path in files:
         print(f"\n{label} ({os.path.getsize(path):,} bytes, {count_lines(path):,} lines)")
         others = ([earlier] if earlier else []) + helpers + peers
@@ -616,10 +668,27 @@ def main():
     print(f"  least-squares slope: brumvel {slope_ours * 1e9:.2f} ns/byte ({per_line * 1e9:.1f} ns/line), "
           f"floor {slope_floor * 1e9:.2f} ns/byte, limit {slope_limit * 1e9:.2f} ns/byte")
 
-    # Goals.
+    # What the peak of 64 MiB is made of: the viewer's structures, what
+    # the heap adds to align the lines' copies, the process at rest (its
+    # peak with the 200-line file), and the rest.
     big, small = results["64 MiB", ours.name], results["200 lines", ours.name]
+    rss, baseline = median_of(big, "rss"), median_of(small, "rss")
+    parts = structures(dict(files)["64 MiB"])
+    kept = parts["blocks"] + parts["copies"] + parts["nodes"]
+    print("\npeak memory with 64 MiB open, by what it holds")
+    rows = [("the memory file's blocks", parts["blocks"]), ("the lines' copies, NUL included", parts["copies"]),
+            ("the list nodes, 24 bytes each (lines and blocks)", parts["nodes"]),
+            ("the copies' alignment (16 from 16 bytes on)", parts["alignment"]),
+            ("the process at rest (its peak with the 200-line file)", baseline)]
+    rows.append(("the rest", rss - sum(size for _, size in rows)))
+    for title, size in rows:
+        print(f"  {title:<55}{mib(size):>12}")
+    print(f"  {'peak':<55}{mib(rss):>12}")
+
+    # Goals.
     big_open, big_limit = median_of(big, "open"), median_of(results["64 MiB", limit.name], "open")
     big_floor = median_of(results["64 MiB", floor_helper.name], "open")
+    big_esc = median_of(big, "esc")
     goals = [
         ("start within 1 ms of the spawn floor", start_ours - floor <= 0.001,
          f"{ms(start_ours)} vs floor {ms(floor)}"),
@@ -627,14 +696,15 @@ def main():
          f"{ms(median_of(small, 'open'))}"),
         ("64 MiB open at most 1.10x the design's floor", big_open <= 1.10 * big_floor,
          f"{ms(big_open)} vs {ms(big_floor)} ({big_open / big_floor:.2f}x)"),
-        ("64 MiB open at most 1.75x the limit", big_open <= 1.75 * big_limit,
+        ("64 MiB open at most 1.05x the limit", big_open <= 1.05 * big_limit,
          f"{ms(big_open)} vs {ms(big_limit)} ({big_open / big_limit:.2f}x)"),
     ]
     for label in ("10 MiB", "64 MiB", "skewed lines", "tabbed prose"):
         runs = results[label, ours.name]
-        less_runs = results[label, "less"]
+        less_runs = results[label, less_cut.name]
         for key, title in (("pgdn_bytes", "bytes per PgDn"), ("down_bytes", "bytes per Down")):
-            goals.append((f"{title} on {label} no more than less", median_of(runs, key) <= median_of(less_runs, key),
+            goals.append((f"{title} on {label} no more than {less_cut.name}",
+                          median_of(runs, key) <= median_of(less_runs, key),
                           f"{number(median_of(runs, key))} vs {number(median_of(less_runs, key))}"))
     for key in ("down_latency", "pgdn_latency"):
         goals.append((f"{key.replace('_', ' ')} on 64 MiB under 1 ms", median_of(big, key) < 0.001,
@@ -642,9 +712,11 @@ def main():
     for label, _ in files:
         goals.append((f"Esc on {label} under 40 ms", median_of(results[label, ours.name], "esc") < 0.04,
                       ms(median_of(results[label, ours.name], "esc"))))
-    rss = median_of(big, "rss")
-    goals.append(("peak memory with 64 MiB open at most 2.65x its size", rss <= 2.65 * 64 * MIB,
-                  f"{mib(rss)} ({rss / (64 * MIB):.3f}x)"))
+    goals.append(("Esc on 64 MiB under 35 ms, the escape wait included", big_esc < 0.035, ms(big_esc)))
+    goals.append(("peak memory with 64 MiB open within 8 MiB of the viewer's structures and the process at rest",
+                  rss <= kept + baseline + 8 * MIB,
+                  f"{mib(rss)} ({rss / (64 * MIB):.3f}x) vs {mib(kept + baseline)}"
+                  f" ({(kept + baseline) / (64 * MIB):.3f}x)"))
     # No worse than the earlier build: within 5 %, the spread of medians
     # between runs of one build on this machine.
     if earlier:

@@ -2,6 +2,7 @@
 ; started in and its command tail, each on a line of its own, then shows a
 ; screen of its own with the same until a key is pressed or WAIT_TICKS
 ; timer ticks (18.2 a second) have gone by, so that its window is seen.
+; MARKER names another file in its place, for another game.
 ; When the first CD-ROM drive has an audio track 2, as the demo's CD image
 ; has, the music plays from there meanwhile, as a game of CD-ROM days
 ; played its own (MSCDEX's PLAY AUDIO), and stops when the game ends.
@@ -10,6 +11,9 @@
 
 %ifndef WAIT_TICKS
 %define WAIT_TICKS 91                   ; five seconds
+%endif
+%ifndef MARKER
+%define MARKER 'C:\PLAYED.TXT'
 %endif
 
 SCREEN_SEGMENT  equ     0B800h
@@ -200,12 +204,12 @@ waited:
 
 %include "dos.inc"
 
-marker          db      'C:\PLAYED.TXT', 0
+marker          db      MARKER, 0
 title           db      'B R U M V E L', 0
 running         db      'The demo game is running, started in', 0
 arguments       db      'with the arguments', 0
 leaving         db      'Press a key to go back, or wait five seconds.', 0
-failed          db      'Cannot write C:\PLAYED.TXT.', 13, 10, '$'
+failed          db      'Cannot write ', MARKER, '.', 13, 10, '$'
 directory_end   dw      0
 tail_length     dw      0
 text_end        dw      0

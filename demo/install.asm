@@ -12,32 +12,9 @@ start:
         mov     ah, 39h
         int     21h
 
-        mov     dx, source              ; open for reading
-        mov     ax, 3D00h
-        int     21h
-        jc      fail
-        mov     [in_handle], ax
-        mov     dx, copy
-        call    create
-        mov     [out_handle], ax
-copy_block:
-        mov     bx, [in_handle]
-        mov     dx, buffer
-        mov     cx, BUFFER_SIZE
-        mov     ah, 3Fh
-        int     21h
-        jc      fail
-        test    ax, ax
-        jz      copied
-        mov     cx, ax
-        mov     bx, [out_handle]
-        call    write
-        jmp     copy_block
-copied:
-        mov     bx, [out_handle]
-        call    close
-        mov     bx, [in_handle]
-        call    close
+        mov     si, source
+        mov     di, copy
+        call    copy_file
 
         mov     dx, record_name
         call    create
@@ -51,35 +28,13 @@ copied:
         mov     al, 0
         jmp     say_and_exit
 
-; Creates the file named at DX; returns its handle in AX.
-create:
-        xor     cx, cx
-        mov     ah, 3Ch
-        int     21h
-        jc      fail
-        ret
-
-; Writes CX bytes from DX to handle BX, all of them or fails.
-write:
-        mov     ah, 40h
-        int     21h
-        jc      fail
-        cmp     ax, cx
-        jne     fail
-        ret
-
-close:
-        mov     ah, 3Eh
-        int     21h
-        jc      fail
-        ret
-
 fail:
         mov     dx, failed
         mov     al, 1
         jmp     say_and_exit
 
 %include "dos.inc"
+%include "copy.inc"
 
 games           db      'C:\GAMES', 0
 target          db      'C:\GAMES\BRUMVEL', 0
@@ -92,7 +47,5 @@ RECORD_SIZE     equ     $ - record
 done            db      'Brumvel is installed in C:\GAMES\BRUMVEL.', 13, 10, '$'
 failed          db      'The installation failed.', 13, 10, '$'
 
-in_handle       dw      0
-out_handle      dw      0
 BUFFER_SIZE     equ     512
 buffer:

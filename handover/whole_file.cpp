@@ -33,18 +33,6 @@ constexpr std::string_view TEMPORARY_SUFFIX = ".XXXXXX";
 // cause, rather than hand over a file that is not on the disk.
 constexpr time_t STALE_SECONDS = 60;
 
-bool write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno != EINTR) {
-            return false;
-        }
-        bytes.remove_prefix(written > 0 ? static_cast<std::size_t>(written) : 0);
-    }
-    return true;
-}
-
 // A renamed file is on the disk only once its directory is.
 bool sync_directory(const std::string& path)
 {
@@ -80,6 +68,24 @@ void remove_stale_temporaries(const std::string& directory, std::string_view nam
 }
 
 } // namespace
+
+bool write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            if (written == 0) {
+                errno = EIO;  // no progress, and no cause of its own
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
 int write_whole_file(const std::string& path, std::string_view bytes)
 {

@@ -22,6 +22,10 @@ int write_whole_file(const std::string& path, std::string_view bytes);
 // name, a dot, and six letters or digits in place of "XXXXXX".
 bool is_temporary_name(std::string_view entry, std::string_view name);
 
+// Writes all of bytes to fd, again after a short write or an interrupted
+// call. False when a call fails, errno then being that call's.
+bool write_all(int fd, std::string_view bytes);
+
 // Removes the temporary file of a write under way, if any. Async-signal-
 // safe: for the action of a signal that ends the process.
 void remove_unfinished_file();

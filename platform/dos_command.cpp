@@ -20,6 +20,12 @@ using handover::ascii_upper;
 using handover::dos_path;
 using handover::is_drive_letter;
 
+bool is_directory(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 // A directory on a drive is current only where DOS can name it: a name
 // relative to a current directory that DOS could not hold (the process
 // was started in one) is no directory DOS could enter.

@@ -2,15 +2,10 @@
 // layer behind dos.h share, private to them.
 //
 // Drive letters map to host directories through the drive table
-// (drive_table.h). A name is found as DOS finds it: "\" and "/" both
-// separate, each component matches regardless of case (the exact spelling
-// first), and ".." at a drive's root stays there, so that a name's own text
-// never climbs out of its drive. A link on the disk is followed wherever it
-// points, as Wine follows it.
-//
-// DOS has only regular files (and directories, where one is asked for):
-// anything else a name reaches is refused, so that no open or read waits
-// for ever.
+// (drive_table.h). A name is found as DOS finds it, and only a regular file
+// is opened, by the rules that the play command shares (dos_lookup.h), so
+// that a name's own text never climbs out of its drive. A link on the disk
+// is followed wherever it points, as Wine follows it.
 //
 // DOS keeps the current drive and each drive's current directory for the
 // whole machine, so they outlast the program that changed them. Here they
@@ -61,14 +56,6 @@ Result without_throwing(Result failed, Body body)
         return failed;
     }
 }
-
-// The host's side (dos_host_files.cpp).
-bool is_directory(const std::string& path);
-std::string join(std::string path, const std::string& component);
-Components split(const std::string& text, const char* separators);
-// Opens a host file as DOS could open one: a regular file on a disk, never
-// one of the kernel's own file systems. Anything else fails with EACCES.
-int open_file(const std::string& path, int flags);
 
 // The state file (dos_state_file.cpp). Reading takes over the directories
 // an earlier program left; writing puts the machine's state on the disk,

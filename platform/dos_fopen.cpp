@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include "dos_files.h"
-#include "heap_prefill.h"
+#include "dos_lookup.h"
+#include "heap_hints.h"
 
 namespace dos_files {
 
@@ -53,12 +54,12 @@ std::FILE* open_resolved(const char* name, const char* mode)
         errno = ENOENT;
         return nullptr;
     }
-    int fd = open_file(resolved.path, parsed.flags);
+    int fd = handover::open_dos_file(resolved.path, parsed.flags);
     if (fd < 0) {
         return nullptr;
     }
     if (parsed.flags == O_RDONLY) {
-        heap_prefill_for_file(fd);
+        heap_hint_file(fd);
     }
     std::FILE* stream = fdopen(fd, parsed.stream);
     if (stream == nullptr) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "dos_files.h"
+#include "dos_lookup.h"
 #include "dos_state.h"
 #include "host_signals.h"
 #include "whole_file.h"
@@ -18,7 +19,7 @@ using handover::dos_path;
 // The state file's text; empty when there is none that could be ours.
 std::string state_text(const std::string& path)
 {
-    int fd = open_file(path, O_RDONLY);
+    int fd = handover::open_dos_file(path, O_RDONLY);
     if (fd < 0) {
         return "";
     }

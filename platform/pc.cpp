@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "console.h"
+#include "heap_hints.h"
 #include "host_signals.h"
 
 namespace {
@@ -213,6 +214,7 @@ std::uint16_t bios_read_key()
                 return code;
             }
         }
+        heap_hint_waiting();
         console->present();
         console->wait_for_input();
     }

@@ -17,6 +17,7 @@
 #include "regular_file.h"
 #include "settings.h"
 #include "user_directories.h"
+#include "whole_file.h"
 
 namespace play {
 
@@ -59,22 +60,6 @@ long long last_track_offset(const CueFile& file)
     return offset;
 }
 
-bool write_all(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // A file that gets its name only once it is whole: one without a name in
 // its directory, else (a file system without O_TMPFILE) a temporary name.
 class WholeFile {
@@ -105,8 +90,8 @@ public:
 
     bool append(const std::vector<char>& bytes)
     {
-        if (error_ == 0 && !write_all(fd_, bytes.data(), bytes.size())) {
-            error_ = errno ? errno : EIO;
+        if (error_ == 0 && !handover::write_all(fd_, {bytes.data(), bytes.size()})) {
+            error_ = errno;
         }
         return error_ == 0;
     }

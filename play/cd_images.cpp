@@ -12,18 +12,38 @@ bool is_cue_sheet(const std::string& path)
     return ascii_lower(path.substr(path.size() >= 4 ? path.size() - 4 : 0)) == ".cue";
 }
 
-Result<Disc> read_iso(const std::string& path)
+Result<Volume> iso_volume(const std::string& path)
 {
     if (Result<> image = check_iso_image(path); !image) {
         return image.failure();
     }
-    Disc disc{path, false, iso_data_track(path), {}, {}, {}, {}};
-    Result<Volume> volume = read_volume(disc.data);
+    return read_volume(iso_data_track(path));
+}
+
+// The volume of a cue sheet's first track, or why DOSBox cannot mount the
+// disc.
+Result<Volume> first_track_volume(const std::string& path, const CueDisc& sheet)
+{
+    DataTrack data = cue_data_track(sheet);
+    if (data.path.empty()) {
+        const CueTrack& first = sheet.sheet.files.front().tracks.front();
+        return Failure{FAILED, Message(path, ":", first.line, ": TRACK 01 is AUDIO: DOSBox mounts a CD whose first "
+                                       "track holds its files")};
+    }
+    Result<Volume> volume = read_volume(data);
+    if (!volume) {
+        return Failure{FAILED, Message(path, ": ", volume.failure().message)};
+    }
+    return volume;
+}
+
+Result<Disc> read_iso(const std::string& path)
+{
+    Result<Volume> volume = iso_volume(path);
     if (!volume) {
         return volume.failure();
     }
-    disc.volume = *volume;
-    return disc;
+    return Disc{path, false, iso_data_track(path), *volume, {}, {}, {}};
 }
 
 Result<Disc> read_cue(const std::string& path, const Result<std::string>& cache)
@@ -36,21 +56,26 @@ Result<Disc> read_cue(const std::string& path, const Result<std::string>& cache)
     if (!files) {
         return files.failure();
     }
-    Disc disc{path, true, cue_data_track(*sheet), {}, sheet->sheet, *files, {}};
-    if (disc.data.path.empty()) {
-        const CueTrack& first = sheet->sheet.files.front().tracks.front();
-        return Failure{FAILED, Message(path, ":", first.line, ": TRACK 01 is AUDIO: DOSBox mounts a CD whose first "
-                                       "track holds its files")};
-    }
-    Result<Volume> volume = read_volume(disc.data);
+    Result<Volume> volume = first_track_volume(path, *sheet);
     if (!volume) {
-        return Failure{FAILED, Message(path, ": ", volume.failure().message)};
+        return volume.failure();
     }
-    disc.volume = *volume;
-    return disc;
+    return Disc{path, true, cue_data_track(*sheet), *volume, sheet->sheet, *files, {}};
 }
 
 } // namespace
+
+Result<Volume> image_volume(const std::string& image)
+{
+    if (!is_cue_sheet(image)) {
+        return iso_volume(image);
+    }
+    Result<CueDisc> sheet = read_cue_disc(image);
+    if (!sheet) {
+        return sheet.failure();
+    }
+    return first_track_volume(image, *sheet);
+}
 
 std::vector<std::string> image_names(std::string_view value)
 {

@@ -36,6 +36,11 @@ struct Disc {
 // around each trimmed. A name that holds a comma cannot be given so.
 std::vector<std::string> image_names(std::string_view value);
 
+// The ISO 9660 volume of an image's first track, which holds its files: an
+// ISO 9660 image's own, or that of a cue sheet's data track; a failure when
+// it has none that can be read.
+Result<Volume> image_volume(const std::string& image);
+
 // Every image read and checked, reading no track's sound: the first fault,
 // status FAILED, naming the image (and for a cue sheet, its line). A cue
 // sheet's decoded tracks are looked for in the user's cache.

@@ -7,9 +7,15 @@
 #include <unistd.h>
 
 #include "dos_state.h"
+#include "drive_c_record.h"
+#include "drive_snapshot.h"
+#include "game_tables.h"
 #include "host.h"
+#include "installed_directory.h"
 #include "launcher_status.h"
+#include "launcher_texts.h"
 #include "plan.h"
+#include "prefix.h"
 #include "process.h"
 #include "regular_file.h"
 #include "run.h"
@@ -32,13 +38,16 @@ int terminal_columns()
     return known ? size.ws_col : 0;
 }
 
-Result<ProgramEnd> planned_and_run(Session& session, const Choice& choice)
+// The host as the choice's step sees it.
+Host host_now(const Session& session, const Choice& choice)
 {
-    const handover::DosState* handed_over = std::get_if<PlayInstalled>(&choice) != nullptr
-                                                ? &std::get<PlayInstalled>(choice).handed_over
-                                                : nullptr;
-    Host host = read_host(session.prefix.path, session.game.distribution, session.dosbox_keys.configuration_name,
-                          handed_over != nullptr ? *handed_over : handover::DosState{});
+    const PlayInstalled* installed = std::get_if<PlayInstalled>(&choice);
+    return read_host(session.prefix.path, session.game.distribution, session.dosbox_keys.configuration_name,
+                     installed != nullptr ? installed->handed_over : handover::DosState{});
+}
+
+Result<ProgramEnd> planned_and_run(Session& session, const Choice& choice, const Host& host)
+{
     Result<Plan> plan = make_plan(choice, session.game, host, session.emulator);
     if (!plan) {
         return plan.failure();
@@ -76,6 +85,69 @@ void wait_for_enter()
     }
 }
 
+// Each drive's current directory, as the launcher left them in its state
+// file and the next launcher takes them over.
+std::vector<handover::DosPlace> current_directories(const std::string& prefix)
+{
+    Result<std::string> text = read_regular_file(handover::state_file_path(prefix), handover::STATE_FILE_LIMIT);
+    handover::DosState state;
+    return text && handover::parse_state(*text, state) ? state.drives : std::vector<handover::DosPlace>{};
+}
+
+// Drive C as the installer finds it, for one that leaves no record: not
+// listed when installs-to says where it installs.
+Result<DriveSnapshot> drive_c_before(const Host& host, const Settings& settings)
+{
+    const handover::Drive* drive_c = host.table.drive('C');
+    if (drive_c == nullptr || !settings.installs_to.value.empty()) {
+        return DriveSnapshot{};
+    }
+    return snapshot_drive(drive_c->root);
+}
+
+// After an installer that ended well: its record, or one written for it
+// where it installed the game, so that the launcher finds the game
+// installed. On a drive C that other games share, another game's record is
+// never replaced.
+Result<> record_the_installation(Session& session, const Result<DriveSnapshot>& before)
+{
+    const Settings& settings = session.game.settings;
+    handover::DriveTable table = handover::read_drive_table(session.prefix.path);
+    RecordOnDriveC record = record_on_drive_c(table, current_directories(session.prefix.path), settings);
+    const handover::Drive* drive_c = table.drive('C');
+    if (record.whose == RecordOnDriveC::Whose::this_games || drive_c == nullptr) {
+        return {};
+    }
+    if (record.whose == RecordOnDriveC::Whose::another_games) {
+        return Failure{FAILED, Message("the installer left no install record, and the one on drive C, naming ",
+                                       record.path, ", is another game's: it stays as it is")};
+    }
+    if (!before) {
+        return Failure{FAILED, Message("the installer left no install record, and drive C could not be listed "
+                                       "before it ran: ",
+                                       before.failure().message, "; name the game's directory with installs-to")};
+    }
+    Result<DriveSnapshot> after = settings.installs_to.value.empty() ? snapshot_drive(drive_c->root) : DriveSnapshot{};
+    if (!after) {
+        return after.failure();
+    }
+    Result<std::string> directory = directory_to_record(settings.installs_to, *before, *after, settings.game.value);
+    if (!directory) {
+        return directory.failure();
+    }
+    if (Result<> recorded = record_installation(table.drives, *directory, settings.installs_to); !recorded) {
+        return recorded;
+    }
+    if (session.prefix.given) {
+        GameTable own = game_table(play_data_directory(), identity(session.game));
+        if (Result<> noted = note_record_made(own, identity(session.game), session.prefix.path, *directory); !noted) {
+            return noted;
+        }
+    }
+    tell(Message("the installer left no install record: wrote one for ", *directory));
+    return {};
+}
+
 // The place the launcher handed over, from the state file it left.
 Result<handover::DosState> handed_over(const PlayPrefix& prefix)
 {
@@ -102,9 +174,35 @@ Result<int> run_launcher(Session& session)
     if (Result<> enterable = check_enterable(session.launcher_directory()); !enterable) {
         return enterable.failure();
     }
+    const std::string& game_command = session.game.settings.game.value;
     std::vector<std::string> environment;
+    RecordOnDriveC record;
+    std::optional<PrivateDirectory> view;  // the table without another game's record
     if (!session.prefix.path.empty()) {
-        environment.push_back("WINEPREFIX=" + session.prefix.path);
+        handover::DriveTable table = session.table_before_menu ? std::move(*session.table_before_menu)
+                                                               : handover::read_drive_table(session.prefix.path);
+        session.table_before_menu.reset();
+        record = record_on_drive_c(table, current_directories(session.prefix.path), session.game.settings);
+        std::string prefix = session.prefix.path;
+        if (record.whose == RecordOnDriveC::Whose::another_games) {
+            tell(another_games_record(record, game_command));
+            Result<PrivateDirectory> made = table_without_record(table);
+            if (!made) {
+                return made.failure();
+            }
+            view.emplace(std::move(*made));
+            prefix = view->path() + "/prefix";
+        }
+        environment.push_back("WINEPREFIX=" + prefix);
+    }
+    // What the menu will not find, said before it is shown, and not when
+    // the launcher finds the game installed and shows none.
+    if (record.whose != RecordOnDriveC::Whose::this_games && !session.texts_told) {
+        for (const Message& missing : missing_texts(session.launcher_directory(),
+                                                    session.texts ? session.game.discs.front().image : "")) {
+            tell(missing);
+        }
+        session.texts_told = true;
     }
     Outcome outcome = run_program({session.launcher}, session.launcher_directory(), environment);
     if (std::optional<Failure> failure = failure_of(outcome, session.launcher)) {
@@ -123,18 +221,26 @@ Result<int> run_launcher(Session& session)
 
 Result<> install(Session& session)
 {
-    Result<ProgramEnd> end = planned_and_run(session, Install{});
+    Host host = host_now(session, Install{});
+    Result<DriveSnapshot> before = drive_c_before(host, session.game.settings);
+    Result<ProgramEnd> end = planned_and_run(session, Install{}, host);
     if (!end) {
         return end.failure();
     }
     if (end->trouble || end->status != 0) {
         tell(end->trouble ? *end->trouble : Message("the installer ended with status ", end->status));
         wait_for_enter();
+    } else if (Result<> recorded = record_the_installation(session, before); !recorded) {
+        tell(recorded.failure().message);
+        wait_for_enter();
     }
     return {};
 }
 
-Result<int> play_without_sound(Session& session) { return played(planned_and_run(session, PlayWithoutSound{})); }
+Result<int> play_without_sound(Session& session)
+{
+    return played(planned_and_run(session, PlayWithoutSound{}, host_now(session, PlayWithoutSound{})));
+}
 
 Result<int> play_installed(Session& session)
 {
@@ -142,7 +248,8 @@ Result<int> play_installed(Session& session)
     if (!state) {
         return state.failure();
     }
-    return played(planned_and_run(session, PlayInstalled{*state}));
+    PlayInstalled installed{*state};
+    return played(planned_and_run(session, installed, host_now(session, installed)));
 }
 
 } // namespace play

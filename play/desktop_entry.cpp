@@ -9,6 +9,7 @@
 #include "regular_file.h"
 #include "settings.h"
 #include "text.h"
+#include "user_directories.h"
 #include "whole_file.h"
 
 namespace play {
@@ -18,22 +19,7 @@ namespace {
 constexpr std::string_view HASH_LINE = "# Written by brumvel-play, which leaves it alone once changed: ";
 constexpr std::size_t ENTRY_LIMIT = 64 * 1024;
 
-// FNV-1a, 64 bits, in hexadecimal: a name for the identity, and a check
-// that an entry is as it was written (against edits, not against an
-// adversary).
-std::string hash_of(std::string_view bytes)
-{
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (char c : bytes) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-    }
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string text(16, '0');
-    for (int digit = 15; digit >= 0; --digit, hash >>= 4) {
-        text[static_cast<std::size_t>(digit)] = DIGITS[hash & 0xF];
-    }
-    return text;
-}
+std::string file_name_of(const std::string& identity) { return "brumvel-play-" + hash_name(identity) + ".desktop"; }
 
 bool has_control(std::string_view text)
 {
@@ -114,7 +100,7 @@ Result<DesktopEntry> desktop_entry(const EntryFacts& facts)
         }
     }
     DesktopEntry entry;
-    entry.file_name = "brumvel-play-" + hash_of(facts.identity) + ".desktop";
+    entry.file_name = file_name_of(facts.identity);
     entry.name = shown_name(facts);
     std::string body = "[Desktop Entry]\n"
                        "Type=Application\n"
@@ -124,7 +110,7 @@ Result<DesktopEntry> desktop_entry(const EntryFacts& facts)
                                                  exec_argument(facts.directory)) + "\n"
                        "Terminal=true\n"
                        "Categories=Game;\n";
-    entry.text = std::string(HASH_LINE) + hash_of(body) + "\n" + body;
+    entry.text = std::string(HASH_LINE) + hash_name(body) + "\n" + body;
     return entry;
 }
 
@@ -135,7 +121,7 @@ bool unchanged_since_written(const std::string& text)
         return false;
     }
     std::string hash = text.substr(HASH_LINE.size(), text.find('\n') - HASH_LINE.size());
-    return hash == hash_of(body_of(text));
+    return hash == hash_name(body_of(text));
 }
 
 Result<EntryWritten> write_desktop_entry(const DesktopEntry& entry, const std::string& directory)
@@ -170,6 +156,12 @@ Result<EntryWritten> write_desktop_entry(const DesktopEntry& entry, const std::s
         return Failure{FAILED, Message("cannot write ", path, ": ", cause(error))};
     }
     return written;
+}
+
+std::string menu_entry_path(const std::string& identity)
+{
+    std::string data = data_home();
+    return data.empty() ? "" : data + "/applications/" + file_name_of(identity);
 }
 
 Message entry_made(const DesktopEntry& entry, const std::string& directory)

@@ -52,6 +52,11 @@ enum class EntryWritten {
 // name is the user's. A failure when it cannot be read or written.
 Result<EntryWritten> write_desktop_entry(const DesktopEntry& entry, const std::string& directory);
 
+// Where the menu entry of the game of the identity is written:
+// $XDG_DATA_HOME/applications/<its file name>; empty when there is no
+// data directory.
+std::string menu_entry_path(const std::string& identity);
+
 // The one line said when an entry was made.
 Message entry_made(const DesktopEntry& entry, const std::string& directory);
 

@@ -15,6 +15,7 @@
 #include "mount_table.h"
 #include "regular_file.h"
 #include "text.h"
+#include "whole_file.h"
 
 namespace play {
 
@@ -140,7 +141,7 @@ bool copy_extent(Reader& reader, std::uint32_t extent, std::uint32_t length, con
             why = reader.fault();
             copied = false;
         } else if (std::size_t part = std::min<std::uint32_t>(SECTOR, length - done);
-                   write(out, data, part) != static_cast<ssize_t>(part)) {
+                   !handover::write_all(out, {reinterpret_cast<const char*>(data), part})) {
             why = Message("cannot write ", path, ": ", cause(errno));
             copied = false;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "errorlevel.h"
+#include "text.h"
 
 namespace play {
 
@@ -99,12 +100,30 @@ std::string start_up_batch(const DosboxPlan& plan, char own)
     if (!plan.current.below.empty()) {
         text += "cd " + dos_directory(plan.current) + "\r\n";
     }
-    // A batch file run without call would never come back.
-    text += drive + ERRORLEVEL_PROGRAM + "\r\n"
-            "call " + plan.command + "\r\n" +
-            drive + ERRORLEVEL_PROGRAM + " " + drive + ERRORLEVEL_FILE + "\r\n"
-            "exit\r\n";
-    return text;
+    // The screen is cleared so that what is on it at the end is the
+    // command's own. A batch file run without call would never come back.
+    std::string program = drive + ERRORLEVEL_PROGRAM;
+    text += "cls\r\n" + program + "\r\n";
+    if (std::string batch = batch_file_named(plan.command); !batch.empty()) {
+        text += "if exist " + batch + " " + program + " /0\r\n";
+    }
+    return text + "call " + plan.command + "\r\n" + program + " " + drive + ERRORLEVEL_FILE + "\r\n" + "exit\r\n";
+}
+
+std::string batch_file_named(const std::string& command)
+{
+    // The name ends where DOS's shell ends it, and before a redirection.
+    std::string line = trimmed(command);
+    std::string name = line.substr(0, line.find_first_of(" \t/=<>|"));
+    if (name.empty() || name.find_first_of("*?\"") != std::string::npos) {
+        return "";
+    }
+    std::size_t dot = name.rfind('.');
+    std::size_t directory = name.find_last_of(":\\");
+    if (dot == std::string::npos || (directory != std::string::npos && dot < directory)) {
+        return name + ".BAT";
+    }
+    return ascii_lower(name.substr(dot)) == ".bat" ? name : "";
 }
 
 std::vector<std::string> dosbox_arguments(const DosboxPlan& plan, char own)

@@ -17,8 +17,9 @@
 // to play without. No [autoexec] section runs (-noautoexec): the user's is
 // not for our runs, and DOSBox would hold them all in its start-up batch of
 // 4 KiB. Ours is a batch file on our own drive, which mounts the drives,
-// makes the place current, runs the command line between the two halves
-// of the errorlevel program (errorlevel.asm) and ends DOSBox.
+// makes the place current, clears the screen, runs the command line
+// between the runs of the errorlevel program (errorlevel.asm) and ends
+// DOSBox.
 #pragma once
 
 #include <string>
@@ -63,5 +64,11 @@ char own_letter(const std::vector<Mount>& mounts);
 std::string dosbox_configuration(const DosboxPlan& plan);
 std::string start_up_batch(const DosboxPlan& plan, char own);
 std::vector<std::string> dosbox_arguments(const DosboxPlan& plan, char own);
+
+// The batch file that the command line's program name stands for in the
+// current directory, as DOS's shell runs one: the name when it ends in
+// .BAT, the name and .BAT when it has no extension. Empty when it can
+// stand for none.
+std::string batch_file_named(const std::string& command);
 
 } // namespace play

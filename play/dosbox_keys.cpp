@@ -1,6 +1,8 @@
 #include "dosbox_keys.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <dirent.h>
 #include <fcntl.h>
@@ -111,6 +113,7 @@ std::string written_configuration(const std::string& home)
     return count == 1 ? found : "";
 }
 
+// What DOSBox says it knows, or why it said nothing.
 Result<DosboxKeys> ask_dosbox(const std::string& program)
 {
     Result<PrivateDirectory> home = make_private_directory();
@@ -122,14 +125,25 @@ Result<DosboxKeys> ask_dosbox(const std::string& program)
         ChildOutput quiet(ChildOutput::discarded());
         outcome = run_program({program, "-printconf"}, home->path(), {"HOME=" + home->path()});
     }
-    Failure none{FAILED, Message("cannot learn DOSBox's settings: ", program, " -printconf wrote no configuration")};
+    const Message failed("cannot learn DOSBox's settings: ");
+    if (!outcome.started) {
+        return Failure{outcome.error == ENOENT ? NOT_FOUND : CANNOT_EXECUTE,
+                       Message(failed, "cannot run ", program, ": ", cause(outcome.error))};
+    }
+    if (outcome.signal != 0) {
+        return Failure{FAILED, Message(failed, program, " -printconf was ended by signal ", outcome.signal, " (",
+                                       strsignal(outcome.signal), ")")};
+    }
+    if (outcome.status != 0) {
+        return Failure{FAILED, Message(failed, program, " -printconf ended with status ", outcome.status)};
+    }
     std::string name = written_configuration(home->path());
-    if (!outcome.started || outcome.signal != 0 || outcome.status != 0 || name.empty()) {
-        return none;
+    if (name.empty()) {
+        return Failure{FAILED, Message(failed, program, " -printconf wrote no configuration")};
     }
     Result<std::string> text = read_regular_file(home->path() + "/.dosbox/" + name, CONFIGURATION_LIMIT);
     if (!text) {
-        return none;
+        return Failure{FAILED, Message(failed, text.failure().message)};
     }
     return keys_of_configuration(name, *text);
 }

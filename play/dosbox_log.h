@@ -41,10 +41,17 @@ private:
     std::string path_;
 };
 
-// What a run of DOSBox printed, which says what DOSBox did, after a
-// failure: its last lines, each on a line of its own below one that says
-// where they are kept (the session's log; none when the run had a log of
-// its own).
+// What a run of DOSBox printed, which says what DOSBox did, after its own
+// failure: its last lines that say something, each on a line of its own
+// below one that says where they are kept (the session's log; none when
+// the run had a log of its own).
 Message last_lines(std::string_view output, const std::string& kept_in);
+
+// Whether a line of the log is one that DOSBox 0.74 prints on every run,
+// which says nothing of why it failed: its banner, the configuration files
+// it loads, its guess at the screen's size, a machine's missing sound and
+// MIDI devices (and ALSA's own complaints about them), sound turned off,
+// the start-up batch's redirections.
+bool says_nothing(std::string_view line);
 
 } // namespace play

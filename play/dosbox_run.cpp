@@ -1,6 +1,7 @@
 #include "dosbox_run.h"
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "private_directory.h"
 #include "regular_file.h"
 #include "text.h"
+#include "whole_file.h"
 
 namespace play {
 
@@ -22,15 +24,7 @@ namespace {
 Result<> write_new_file(const std::string& path, std::string_view bytes)
 {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool written = fd >= 0;
-    while (written && !bytes.empty()) {
-        ssize_t count = write(fd, bytes.data(), bytes.size());
-        if (count < 0 && errno != EINTR) {
-            written = false;
-        } else if (count > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(count));
-        }
-    }
+    bool written = fd >= 0 && handover::write_all(fd, bytes);
     int error = errno;
     if (fd >= 0 && close(fd) != 0 && written) {
         written = false;
@@ -71,13 +65,16 @@ Result<> fill(const std::string& here, const DosboxInvocation& invocation)
 // failure from its output.
 void learn_end(const std::string& here, DosboxEnd& end)
 {
-    Result<std::string> bytes = read_regular_file(here + "/" + OWN_DRIVE + "/" + ERRORLEVEL_FILE, 2);
-    bool recorded = bytes && bytes->size() == 2;
-    if (recorded && static_cast<unsigned char>((*bytes)[1]) == RETURN_MODE_EXITED) {
+    Result<std::string> bytes = read_regular_file(here + "/" + OWN_DRIVE + "/" + ERRORLEVEL_FILE, COMMAND_RECORD_LIMIT);
+    std::optional<CommandRecord> record = bytes ? read_command_record(*bytes) : std::nullopt;
+    if (record && record->mode == RETURN_MODE_EXITED) {
         end.command = DosboxEnd::Command::ended;
-        end.errorlevel = static_cast<unsigned char>((*bytes)[0]);
-    } else if (recorded && static_cast<unsigned char>((*bytes)[1]) == RETURN_MODE_RESIDENT) {
+        end.errorlevel = record->code;
+    } else if (record && record->mode == RETURN_MODE_RESIDENT) {
         end.command = DosboxEnd::Command::not_run;
+    }
+    if (record) {
+        end.screen = record->screen;
     }
     constexpr std::string_view FAILURE = "Exit to error:";
     for (const std::string& line : lines_of(end.output)) {

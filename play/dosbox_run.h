@@ -10,6 +10,7 @@
 #include "plan.h"
 #include "process.h"
 #include "result.h"
+#include "text_screen.h"
 
 namespace play {
 
@@ -21,6 +22,7 @@ struct DosboxEnd {
         unfinished  // DOSBox ended before it did, or never came to it
     } command = Command::unfinished;
     int errorlevel = 0;
+    TextScreen screen;       // the command's last text screen
     std::string exit_error;  // what DOSBox said when it failed ("Exit to error: ...")
     std::string output;      // what it printed in this run
     std::string kept_in;     // where that is kept: the session's log; empty: nowhere after the run

@@ -70,18 +70,42 @@ Result<> read_all_settings(const std::string& given, Game& game)
     return complete_settings(game.settings, names);
 }
 
+// The volume that names the game of the CD at real (links resolved): an
+// image's, or the mounted CD's that a directory lies on.
+std::optional<Volume> volume_at(const std::string& real, bool image, std::string& below)
+{
+    if (!image) {
+        return mounted_cd_volume(real, below);
+    }
+    Result<Volume> volume = image_volume(real);
+    return volume ? std::optional<Volume>(*volume) : std::nullopt;
+}
+
+std::string identity_of(const std::string& real, const std::optional<Volume>& volume, const std::string& below)
+{
+    if (!volume) {
+        return real;
+    }
+    std::string key = "cd:" + volume->identifier + ":" + std::to_string(volume->size);
+    return below.empty() ? key : key + ":" + below;
+}
+
 } // namespace
 
 std::string identity(const Game& game)
 {
-    const Volume* volume = !game.discs.empty()   ? &game.discs.front().volume
-                           : game.mounted_volume ? &*game.mounted_volume
-                                                 : nullptr;
-    if (volume == nullptr) {
-        return game.image.empty() ? game.distribution : game.image;
+    return identity_of(game.image.empty() ? game.distribution : game.image, game.volume, game.below_volume);
+}
+
+std::optional<std::string> identity_at(const std::string& path)
+{
+    std::optional<std::string> real = handover::resolved_path(path);
+    struct stat status;
+    if (!real || ::stat(real->c_str(), &status) != 0) {
+        return std::nullopt;
     }
-    std::string key = "cd:" + volume->identifier + ":" + std::to_string(volume->size);
-    return game.discs.empty() && !game.below_volume.empty() ? key + ":" + game.below_volume : key;
+    std::string below;
+    return identity_of(*real, volume_at(*real, !S_ISDIR(status.st_mode), below), below);
 }
 
 Result<std::vector<std::string>> cd_images(const Game& game)
@@ -122,9 +146,8 @@ Result<Game> read_game(const std::string& given)
     if (Result<> read = read_all_settings(given, game); !read) {
         return read.failure();
     }
-    if (game.image.empty()) {
-        game.mounted_volume = mounted_cd_volume(game.distribution, game.below_volume);
-    }
+    game.volume = volume_at(game.image.empty() ? game.distribution : game.image, !game.image.empty(),
+                            game.below_volume);
     return game;
 }
 

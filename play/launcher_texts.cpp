@@ -1,24 +1,33 @@
 #include "launcher_texts.h"
 
-#include <dirent.h>
-#include <memory>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "text.h"
+#include "dos_lookup.h"
 
 namespace play {
 
 namespace {
 
+struct Text {
+    const char* name;
+    const char* entry;   // on the launcher's menu
+    const char* opened;  // the name the launcher opens, in upper case, and names when it cannot
+};
+
+constexpr Text TEXTS[] = {
+    {"readme.txt", "R (Read README file)", "README.TXT"},
+    {"bootdisk.txt", "B (Read BOOTDISK file)", "BOOTDISK.TXT"},
+};
+
+// Whether the launcher finds either text in the directory.
 bool holds_a_text(const std::string& directory)
 {
-    std::unique_ptr<DIR, int (*)(DIR*)> entries(opendir(directory.c_str()), closedir);
-    while (entries) {
-        const dirent* entry = readdir(entries.get());
-        if (entry == nullptr) {
-            break;
-        }
-        std::string name = ascii_lower(entry->d_name);
-        if (name == "readme.txt" || name == "bootdisk.txt") {
+    for (const Text& text : TEXTS) {
+        struct stat status;
+        if (::stat((directory + "/" + handover::dos_entry(directory, text.opened)).c_str(), &status) == 0) {
             return true;
         }
     }
@@ -27,7 +36,7 @@ bool holds_a_text(const std::string& directory)
 
 } // namespace
 
-Result<std::optional<PrivateDirectory>> launcher_texts(const Game& game)
+Result<std::optional<PrivateDirectory>> texts_out_of_images(const Game& game)
 {
     if (game.discs.empty() || (game.image.empty() && holds_a_text(game.distribution))) {
         return std::optional<PrivateDirectory>();
@@ -41,6 +50,30 @@ Result<std::optional<PrivateDirectory>> launcher_texts(const Game& game)
         return copied.failure();
     }
     return std::optional<PrivateDirectory>(std::move(*directory));
+}
+
+std::vector<Message> missing_texts(const std::string& directory, const std::string& image)
+{
+    std::vector<Message> messages;
+    for (const Text& text : TEXTS) {
+        std::string entry = handover::dos_entry(directory, text.opened);
+        std::string path = directory + "/" + entry;
+        int fd = handover::open_dos_file(path, O_RDONLY);
+        if (fd >= 0) {
+            close(fd);
+            continue;
+        }
+        int error = errno;
+        struct stat status;
+        Message why = error == ENOENT ? Message(image.empty() ? Message(directory) : Message("the CD image ", image),
+                                                " has no ", text.name)
+                      : ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)
+                          ? Message(path, " is no regular file")
+                          : Message(path, " cannot be read: ", cause(error));
+        why += Message(": ", text.entry, " on the launcher's menu will end it with \"Opening <", text.opened, ">\"");
+        messages.push_back(why);
+    }
+    return messages;
 }
 
 } // namespace play

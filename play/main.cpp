@@ -11,6 +11,7 @@
 
 #include "choices.h"
 #include "ending_signals.h"
+#include "game_list.h"
 #include "launcher_status.h"
 #include "process.h"
 #include "result.h"
@@ -21,13 +22,15 @@ namespace {
 using namespace play;
 
 const char* const USAGE_TEXT = "usage: brumvel-play [DIRECTORY | IMAGE]\n"
+                               "       brumvel-play --list | --remove DIRECTORY | --remove IMAGE\n"
                                "Shows the game's menu, then installs or plays the game in DOSBox or Wine.\n"
                                "DIRECTORY is the game's distribution directory (the CD); the current one\n"
                                "when left out. IMAGE, a cue sheet or an ISO 9660 image, is the CD itself.\n"
+                               "--list shows the installed games, --remove removes one.\n"
                                "See brumvel-play(1).\n";
 
 struct CommandLine {
-    enum class Asked { play, help, version } asked = Asked::play;
+    enum class Asked { play, help, version, list, remove } asked = Asked::play;
     std::string directory;
 };
 
@@ -35,14 +38,22 @@ struct CommandLine {
 // each long one also by a unique abbreviation.
 Result<CommandLine> parse(int argc, char** argv)
 {
-    static const option options[] = {
-        {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0}};
+    static const option options[] = {{"help", no_argument, nullptr, 'h'},
+                                     {"version", no_argument, nullptr, 'V'},
+                                     {"list", no_argument, nullptr, 'l'},
+                                     {"remove", required_argument, nullptr, 'r'},
+                                     {nullptr, 0, nullptr, 0}};
     opterr = 0;
     CommandLine line;
     for (int option; (option = getopt_long(argc, argv, "+", options, nullptr)) != -1;) {
         switch (option) {
         case 'h': line.asked = CommandLine::Asked::help; return line;
         case 'V': line.asked = CommandLine::Asked::version; return line;
+        case 'l': line.asked = CommandLine::Asked::list; break;
+        case 'r':
+            line.asked = CommandLine::Asked::remove;
+            line.directory = optarg;
+            break;
         default: {
             // A long option's fault is in the word just passed; a short
             // one's is optopt, wherever it stood in a cluster.
@@ -53,18 +64,24 @@ Result<CommandLine> parse(int argc, char** argv)
             if (std::size_t equals = word.find('='); optopt != 0 && equals != std::string_view::npos) {
                 return Failure{USAGE, Message("the option ", word.substr(0, equals), " takes no argument")};
             }
+            if (optopt != 0) {
+                return Failure{USAGE, Message("the option ", word, " needs a directory")};
+            }
             return Failure{USAGE, Message("unknown option ", word)};
         }
         }
     }
+    if (line.asked != CommandLine::Asked::play && optind < argc) {
+        return Failure{USAGE, Message("no directory after --list or --remove, not ", argv[optind])};
+    }
     if (optind < argc) {
         line.directory = argv[optind];
-        if (line.directory.empty()) {
-            return Failure{USAGE, Message("the directory is an empty name")};
-        }
     }
     if (optind + 1 < argc) {
         return Failure{USAGE, Message("one directory or image only, not also ", argv[optind + 1])};
+    }
+    if (line.directory.empty() && (optind < argc || line.asked == CommandLine::Asked::remove)) {
+        return Failure{USAGE, Message("the directory is an empty name")};
     }
     return line;
 }
@@ -105,6 +122,16 @@ Result<int> play_directory(const std::string& directory)
     return play_game(*session);
 }
 
+// --list and --remove.
+Result<int> manage(const CommandLine& line)
+{
+    Result<> done = line.asked == CommandLine::Asked::list ? list_games() : remove_game_at(line.directory);
+    if (!done) {
+        return done.failure();
+    }
+    return 0;
+}
+
 // The status to end with, the failure told.
 int ended(const Result<int>& status)
 {
@@ -138,12 +165,14 @@ int main(int argc, char** argv)
     switch (line->asked) {
     case CommandLine::Asked::help: return written(stdout, USAGE_TEXT);
     case CommandLine::Asked::version: return written(stdout, "brumvel-play " BRUMVEL_VERSION "\n");
+    case CommandLine::Asked::list:
+    case CommandLine::Asked::remove:
     case CommandLine::Asked::play: break;
     }
     take_signals();
     Result<int> status = [&]() -> Result<int> {
         try {
-            return play_directory(line->directory);
+            return line->asked == CommandLine::Asked::play ? play_directory(line->directory) : manage(*line);
         } catch (const std::bad_alloc&) {
             return Failure{FAILED, Message("out of memory")};
         } catch (const std::exception& exception) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "drive_table.h"
+#include "game_tables.h"
 #include "user_directories.h"
 #include "whole_file.h"
 
@@ -17,12 +18,13 @@ namespace play {
 
 namespace {
 
-// A prefix is made in milliseconds; a temporary one of its name last
-// changed this long ago was left by a run that SIGKILL ended.
+// A game's drive table is made in milliseconds; a temporary one of its
+// name last changed this long ago was left by a run that SIGKILL ended.
 constexpr std::chrono::seconds ABANDONED_AFTER{60};
 
-// What a killed first run left beside the prefix: only its own temporary
-// directories, never through a link, and none that a run may be making.
+// What a killed first run left beside the game's table: only its own
+// temporary directories, never through a link, and none that a run may be
+// making.
 void remove_abandoned(const std::string& path)
 {
     std::size_t slash = path.rfind('/');
@@ -44,35 +46,15 @@ void remove_abandoned(const std::string& path)
     closedir(listing);
 }
 
-// Made in a temporary directory beside it and renamed into place, so that
-// no run ever sees half of one; whether this run made it.
-Result<bool> make_prefix(const std::string& path)
-{
-    std::error_code failure;
-    std::string parent = path.substr(0, path.rfind('/'));
-    std::filesystem::create_directories(parent, failure);
-    std::string temporary = path + ".XXXXXX";
-    if (failure || mkdtemp(temporary.data()) == nullptr) {
-        return Failure{FAILED, Message("cannot make the drive table ", path, ": ",
-                                       failure ? Message(failure.message()) : cause(errno))};
-    }
-    bool whole = mkdir((temporary + "/drive_c").c_str(), 0777) == 0 &&
-                 mkdir((temporary + "/dosdevices").c_str(), 0777) == 0 &&
-                 symlink("../drive_c", (temporary + "/dosdevices/c:").c_str()) == 0;
-    bool made = whole && rename(temporary.c_str(), path.c_str()) == 0;
-    int error = errno;
-    if (!made) {
-        std::filesystem::remove_all(temporary, failure);
-    }
-    if (made || (whole && (error == EEXIST || error == ENOTEMPTY))) {
-        return made;  // made, or made by another run meanwhile
-    }
-    return Failure{FAILED, Message("cannot make the drive table ", path, ": ", cause(error))};
-}
-
 } // namespace
 
-Result<PlayPrefix> choose_prefix(const std::string& here)
+std::string play_data_directory()
+{
+    std::string data = data_home();
+    return data.empty() ? "" : data + "/brumvel";
+}
+
+Result<PlayPrefix> choose_prefix(const std::string& here, const std::string& identity, const std::string& game_command)
 {
     const char* setting = std::getenv("WINEPREFIX");
     std::string launchers = handover::absolute_prefix(handover::drive_table_prefix(), here);
@@ -84,20 +66,26 @@ Result<PlayPrefix> choose_prefix(const std::string& here)
         prefix.path = launchers;
         return prefix;
     }
-    std::string data = data_home();
-    prefix.path = data.empty() ? "" : data + "/brumvel";
-    if (prefix.path.empty()) {
+    std::string data = play_data_directory();
+    if (data.empty()) {
         return prefix;
     }
-    remove_abandoned(prefix.path);
-    if (::lstat(prefix.path.c_str(), &status) == 0) {
+    GameTable table = game_table(data, identity);
+    prefix.path = table.prefix;
+    remove_abandoned(table.prefix);
+    if (::lstat(table.prefix.c_str(), &status) == 0) {
         return prefix;
     }
-    Result<bool> made = make_prefix(prefix.path);
-    if (!made) {
-        return made.failure();
+    Result<bool> adopted = adopt_shared_drive(data, identity, game_command);
+    if (!adopted) {
+        return adopted.failure();
     }
-    prefix.made = *made;
+    if (!*adopted) {
+        if (Result<> made = make_game_table(table, identity); !made) {
+            return made.failure();
+        }
+    }
+    prefix.made = *adopted ? PlayPrefix::Made::adopted : PlayPrefix::Made::fresh;
     return prefix;
 }
 

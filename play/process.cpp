@@ -116,28 +116,45 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
 // cannot be used again while the handler may still send to it. A signal
 // passed on is passed on again every RESEND_INTERVAL until the child ends
 // (DOSBox loses a SIGTERM that comes while it starts), and KILL_GRACE after
-// the first, SIGKILL instead.
-void wait_for_end(pid_t pid)
+// the first, SIGKILL instead. Our signals are blocked but while the wait
+// sleeps, ppoll unblocking them and sleeping in one step: one that comes
+// after the look at pending is held until then, and wakes it at once.
+void wait_for_end(pid_t pid, const sigset_t& unblocked)
 {
+    using Clock = std::chrono::steady_clock;
     // Called directly: the C library's wrapper lacks C linkage in glibc 2.36.
     // Without it (an old kernel, a filter that refuses it), the end is
     // looked for at every interval.
     int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    std::optional<std::chrono::steady_clock::time_point> signalled;
+    std::optional<Clock::time_point> signalled, resend;
     for (;;) {
         siginfo_t info{};
         if (waitid(P_PID, pid, &info, WEXITED | WNOWAIT | WNOHANG) == 0 ? info.si_pid == pid : errno != EINTR) {
             break;
         }
+        Clock::time_point now = Clock::now();
         if (pending != 0 && !signalled) {
-            signalled = std::chrono::steady_clock::now();
+            signalled = now;  // the handler passed it on
+            resend = now + RESEND_INTERVAL;
         }
-        // Readable once the child has ended; a signal interrupts the wait.
+        if (resend && now >= *resend) {
+            kill(pid, now - *signalled >= KILL_GRACE ? SIGKILL : pending);
+            resend = now + RESEND_INTERVAL;
+        }
+        std::optional<Clock::duration> sleep;
+        if (resend) {
+            sleep = *resend - now;
+        } else if (handle < 0) {
+            sleep = RESEND_INTERVAL;
+        }
+        timespec timeout{};
+        if (sleep) {
+            auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(*sleep).count();
+            timeout = {static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
+        }
+        // Readable once the child has ended.
         pollfd end = {handle, POLLIN, 0};
-        int timeout = signalled || handle < 0 ? static_cast<int>(RESEND_INTERVAL.count()) : -1;
-        if (poll(&end, handle >= 0 ? 1 : 0, timeout) == 0 && signalled) {
-            kill(pid, std::chrono::steady_clock::now() - *signalled >= KILL_GRACE ? SIGKILL : pending);
-        }
+        ppoll(&end, handle >= 0 ? 1 : 0, sleep ? &timeout : nullptr, &unblocked);
     }
     if (handle >= 0) {
         close(handle);
@@ -217,8 +234,8 @@ Outcome run_program(const std::vector<std::string>& argv, const std::string& dir
         posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     }
 
-    // No signal may slip between the last look at pending and the child
-    // being known to the handler.
+    // Our signals are held from the last look at pending until the wait
+    // sleeps, and the handler knows the child by then.
     Outcome outcome;
     sigset_t before;
     sigprocmask(SIG_BLOCK, &taken, &before);
@@ -234,17 +251,14 @@ Outcome run_program(const std::vector<std::string>& argv, const std::string& dir
             child = pid;
         }
     }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
 
     if (outcome.started) {
-        wait_for_end(pid);
-        sigprocmask(SIG_BLOCK, &taken, nullptr);
+        wait_for_end(pid, before);
         child = 0;
         int wstatus = 0;
         waitpid(pid, &wstatus, 0);
-        sigprocmask(SIG_SETMASK, &before, nullptr);
         if (WIFSIGNALED(wstatus)) {
             outcome.signal = WTERMSIG(wstatus);
             modes.put_back();
@@ -252,6 +266,7 @@ Outcome run_program(const std::vector<std::string>& argv, const std::string& dir
             outcome.status = WEXITSTATUS(wstatus);
         }
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     keys_to_child(false);
     return outcome;
 }
@@ -402,17 +417,18 @@ std::string find_program(const std::string& name)
     }
 }
 
-std::string own_directory()
+std::optional<std::string> own_directory()
 {
     std::string path(256, '\0');
     for (;;) {
         ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
         if (length < 0) {
-            return "";
+            return std::nullopt;
         }
         if (static_cast<std::size_t>(length) < path.size()) {
             path.resize(static_cast<std::size_t>(length));
-            return path.substr(0, path.rfind('/'));
+            std::size_t slash = path.rfind('/');
+            return slash == 0 ? "/" : path.substr(0, slash);
         }
         path.resize(path.size() * 2);
     }

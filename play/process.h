@@ -22,6 +22,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -100,7 +101,8 @@ bool is_executable_file(const std::string& path);
 // PATH is unset). Empty when there is none.
 std::string find_program(const std::string& name);
 
-// The directory that holds the running executable.
-std::string own_directory();
+// The directory that holds the running executable; none when the system
+// does not say (no /proc).
+std::optional<std::string> own_directory();
 
 } // namespace play

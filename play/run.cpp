@@ -42,18 +42,21 @@ Result<ProgramEnd> ran_in_dosbox(const DosboxPlan& plan, const std::string& emul
         return Failure{status, with_log(end->exit_error.empty() ? Message("DOSBox ended with status ", status)
                                                                 : Message("DOSBox failed: ", end->exit_error))};
     }
+    // A DOS program's failure is in its own words on its screen.
+    auto with_screen = [&](const Message& message) { return Message(message, last_screen(end->screen)); };
     switch (end->command) {
     case DosboxEnd::Command::ended:
         if (end->errorlevel != 0) {
-            return ProgramEnd{end->errorlevel, with_log(Message(plan.role, " ended with errorlevel ", end->errorlevel))};
+            return ProgramEnd{end->errorlevel,
+                              with_screen(Message(plan.role, " ended with errorlevel ", end->errorlevel))};
         }
         return ProgramEnd{0, std::nullopt};
     case DosboxEnd::Command::not_run: {
         std::vector<std::string> words = command_words(plan.command);
         return ProgramEnd{NOT_FOUND,
-                          with_log(Message(plan.role, "'s command line ran no program: DOS found none named \"",
-                                           words.empty() ? "" : words[0], "\" in ",
-                                           handover::dos_path(plan.current.letter, plan.current.below)))};
+                          with_screen(Message(plan.role, "'s command line ran no program: DOS found none named \"",
+                                              words.empty() ? "" : words[0], "\" in ",
+                                              handover::dos_path(plan.current.letter, plan.current.below)))};
     }
     case DosboxEnd::Command::unfinished:
         break;

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "drive_table.h"
 #include "launcher_texts.h"
@@ -35,8 +36,9 @@ Result<std::string> find_launcher(const std::string& here)
         }
         return Failure{NOT_FOUND, Message("cannot find the launcher ", setting, " (named by BRUMVEL_LAUNCHER) on PATH")};
     }
-    std::string beside = own_directory() + "/brumvel";
-    std::string launcher = is_executable_file(beside) ? beside : find_program("brumvel");
+    std::optional<std::string> own = own_directory();
+    std::string beside = own ? *own + "/brumvel" : "";
+    std::string launcher = own && is_executable_file(beside) ? beside : find_program("brumvel");
     if (launcher.empty()) {
         return Failure{NOT_FOUND, Message("cannot find the launcher brumvel beside brumvel-play or on PATH "
                                           "(BRUMVEL_LAUNCHER names it)")};
@@ -55,12 +57,17 @@ Result<std::string> find_emulator(const Settings& settings, const std::string& h
     return from(here, emulator);
 }
 
-// The CD's images, each checked, before the menu: the music decoded then,
-// once, for every later run; and the launcher's texts out of them.
+// The CD's images, each checked, before anything is made on drive C: the
+// music decoded then, once, for every later run; and the launcher's texts
+// out of them. Wine is given no images.
 Result<> take_cd_images(Session& session)
 {
     Game& game = session.game;
-    if (game.settings.cdrom != Settings::Cdrom::image && game.image.empty()) {
+    if (game.settings.emulator == Settings::Emulator::wine && !game.image.empty()) {
+        return Failure{FAILED, Message("a CD image plays in DOSBox alone, not with \"emulator = wine\"")};
+    }
+    if (game.settings.emulator == Settings::Emulator::wine ||
+        (game.settings.cdrom != Settings::Cdrom::image && game.image.empty())) {
         return {};
     }
     Result<std::vector<std::string>> images = cd_images(game);
@@ -75,7 +82,7 @@ Result<> take_cd_images(Session& session)
     }
     game.discs = *discs;
     give_music(game.discs);
-    Result<std::optional<PrivateDirectory>> texts = launcher_texts(game);
+    Result<std::optional<PrivateDirectory>> texts = texts_out_of_images(game);
     if (!texts) {
         return texts.failure();
     }
@@ -85,12 +92,29 @@ Result<> take_cd_images(Session& session)
     return {};
 }
 
+void tell_made(const PlayPrefix& prefix)
+{
+    switch (prefix.made) {
+    case PlayPrefix::Made::fresh:
+        tell(Message("made a drive table for this game, with drive C: in ", prefix.path, "/drive_c"));
+        break;
+    case PlayPrefix::Made::adopted:
+        tell(Message("the drive C that every game shared before, ",
+                     handover::resolved_path(prefix.path + "/dosdevices/c:").value_or(""),
+                     ", holds this game's installation: it is this game's drive C now, and every other game gets "
+                     "one of its own"));
+        break;
+    case PlayPrefix::Made::no:
+        break;
+    }
+}
+
 // What the menu must not be shown without, for DOSBox: drive C, every
 // DOSBox setting known to DOSBox, the CD's images.
 Result<> check_for_dosbox(Session& session)
 {
     const std::string& prefix = session.prefix.path;
-    if (!prefix.empty() && handover::read_drive_table(prefix).drive('C') == nullptr) {
+    if (!prefix.empty() && session.table_before_menu->drive('C') == nullptr) {
         return Failure{FAILED, Message("the drive table ", prefix,
                                        " has no drive C:, where installers install and leave their record: make ",
                                        handover::drive_table_entry(prefix, 'C'), " a directory or a link to one")};
@@ -100,10 +124,7 @@ Result<> check_for_dosbox(Session& session)
         return keys.failure();
     }
     session.dosbox_keys = *keys;
-    if (Result<> known = known_to_dosbox(session.game.settings.dosbox, session.dosbox_keys); !known) {
-        return known;
-    }
-    return take_cd_images(session);
+    return known_to_dosbox(session.game.settings.dosbox, session.dosbox_keys);
 }
 
 } // namespace
@@ -140,19 +161,19 @@ Result<Session> start_session(const std::string& given)
         return emulator.failure();
     }
     session.emulator = *emulator;
-    Result<PlayPrefix> prefix = choose_prefix(here);
+    if (Result<> images = take_cd_images(session); !images) {
+        return images.failure();
+    }
+    Result<PlayPrefix> prefix = choose_prefix(here, identity(session.game), session.game.settings.game.value);
     if (!prefix) {
         return prefix.failure();
     }
     session.prefix = *prefix;
-    if (session.prefix.made) {
-        tell(Message("made a drive table for the games you install, with drive C: in ", session.prefix.path,
-                     "/drive_c"));
+    tell_made(session.prefix);
+    if (!session.prefix.path.empty()) {
+        session.table_before_menu = handover::read_drive_table(session.prefix.path);
     }
     if (session.game.settings.emulator == Settings::Emulator::wine) {
-        if (!session.game.image.empty()) {
-            return Failure{FAILED, Message("a CD image plays in DOSBox alone, not with \"emulator = wine\"")};
-        }
         if (session.prefix.path.empty()) {
             return Failure{FAILED, Message("there is no drive table for Wine: set WINEPREFIX or HOME")};
         }

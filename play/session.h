@@ -11,6 +11,7 @@
 
 #include "dosbox_keys.h"
 #include "dosbox_log.h"
+#include "drive_table.h"
 #include "game.h"
 #include "prefix.h"
 #include "private_directory.h"
@@ -26,6 +27,10 @@ struct Session {
     std::string emulator;  // DOSBox's or Wine's executable, as the settings say
     PlayPrefix prefix;
     DosboxKeys dosbox_keys;
+    // The drive table as the session read it before the first menu, for
+    // the first launcher run; each later one reads it again.
+    std::optional<handover::DriveTable> table_before_menu;
+    bool texts_told = false;  // what the launcher will not find was said
     std::optional<PrivateDirectory> texts;  // the launcher's texts out of the CD's image (launcher_texts.h)
 
     // Where the launcher runs: the texts' directory, else the distribution.

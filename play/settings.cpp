@@ -113,6 +113,7 @@ constexpr Key KEYS[] = {
     {"nosound", true, text<&Settings::nosound>},
     {"cdrom", false, cdrom},
     {"cdlabel", false, text<&Settings::cdlabel>},
+    {"installs-to", false, text<&Settings::installs_to>},
     {"dosbox.", false, dosbox_setting},
 };
 

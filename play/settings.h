@@ -54,6 +54,7 @@ struct Settings {
     Cdrom cdrom = Cdrom::detected;
     Setting image;    // for Cdrom::image, the value: the images, ISO 9660 files or cue sheets, parted by commas
     Setting cdlabel;  // "cdlabel": the label of the distribution directory as a CD-ROM drive
+    Setting installs_to;  // "installs-to": the DOS directory the installer installs into, when it leaves no record
     std::vector<DosboxSetting> dosbox;  // each key once, in the order first set
 };
 

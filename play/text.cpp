@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace play {
 
@@ -29,6 +30,20 @@ std::string ascii_lower(std::string text)
 {
     for (char& c : text) {
         c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return text;
+}
+
+std::string hash_name(std::string_view bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (char c : bytes) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    }
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int digit = 15; digit >= 0; --digit, hash >>= 4) {
+        text[static_cast<std::size_t>(digit)] = DIGITS[hash & 0xF];
     }
     return text;
 }

@@ -20,9 +20,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "install_record.h"
 #include "launcher_screens.h"
 #include "pty_session.h"
+#include "record_bytes.h"
 #include "scratch_directory.h"
 
 namespace {

@@ -2,13 +2,17 @@
 // function of the C library's that the dynamic linker binds goes to the
 // heap library, none to the C library's own heap; the C++ operators, where
 // any are bound, to the program's own, which keep the language's rules.
+// And what the viewer took for a large file goes back when it closes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 #include "pty_session.h"
 
@@ -60,6 +64,45 @@ TEST(Heap, EveryAllocationFunctionOfASessionIsTheHeaps)
     for (const char* symbol : {"malloc", "free", "calloc", "realloc"}) {
         EXPECT_GT(bound[symbol], 0) << "the C library's calls of " << symbol << " were never bound";
     }
+}
+
+// The process's resident memory.
+std::size_t resident(pid_t pid)
+{
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    std::size_t size = 0;
+    std::size_t pages = 0;
+    statm >> size >> pages;
+    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The viewer's lines, blocks and nodes of an 8 MiB file go back to the
+// system once Esc closed it (on a thread of the heap's, which the test
+// waits for): the process is as large as it was at the menu.
+TEST(Heap, TheViewersFileGoesBackWhenItCloses)
+{
+    if (!HEAP_LINKED) {
+        GTEST_SKIP() << "the sanitizers' own heap serves this build";
+    }
+    constexpr std::size_t MIB = std::size_t{1} << 20;
+    session::Directory directory;
+    std::ofstream(directory.path / "readme.txt", std::ios::binary) << session::numbered_lines(131072, 64);
+    PtyTerminal terminal(session::options_in(directory));
+    terminal.start({BRUMVEL_BINARY});
+    ASSERT_TRUE(session::wait_for_screen(terminal, session::steps[0], PtyTerminal::WAIT));
+    std::size_t at_menu = resident(terminal.pid());
+    terminal.send("R");
+    ASSERT_TRUE(terminal.wait_for_text(1, "line 0."));
+    EXPECT_GT(resident(terminal.pid()), at_menu + 16 * MIB);
+    terminal.send("\x1b");
+    ASSERT_TRUE(session::wait_for_screen(terminal, session::steps[0], PtyTerminal::WAIT));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (resident(terminal.pid()) >= at_menu + MIB && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_LT(resident(terminal.pid()), at_menu + MIB);
+    terminal.send("E");
+    EXPECT_EQ(terminal.wait_exit(), 0);
 }
 
 } // namespace

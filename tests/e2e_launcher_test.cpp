@@ -16,10 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include "install_record.h"
 #include "launcher_screens.h"
 #include "pty_session.h"
 #include "pty_terminal.h"
+#include "record_bytes.h"
 #include "scratch_directory.h"
 
 namespace {

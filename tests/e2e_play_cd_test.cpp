@@ -13,78 +13,49 @@
 // directories and TMPDIR (which must be empty again at the end: the texts'
 // directory and the private directories are removed).
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "cd_fixtures.h"
-#include "host_files.h"
-#include "install_record.h"
-#include "play_command.h"
-#include "pty_terminal.h"
-#include "scratch_directory.h"
+#include "play_fixture.h"
 #include "xvfb.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using namespace play_test;
 
-constexpr auto RUN_WAIT = 60s;
-const std::string menu = "[I] Install & Play";
 const std::string label = "GAME_DISC_1";  // the data track's volume
 const std::string dos_label = "GAME_DIS.C_1";
 const std::string readme = "The readme that the CD image holds.";
 
-bool on_path(const std::string& program)
-{
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string read(const fs::path& path) { return read_host_file(path.string()); }
-
-class PlayCd : public ::testing::Test {
+// The play command's fixture with the CD's directory, cd/, as the
+// distribution: no texts, the settings, and images made in it.
+class PlayCd : public PlayCommand {
 public:
     void SetUp() override
     {
+        PlayCommand::SetUp();
         for (const char* program : {"genisoimage", "sox"}) {
             if (!on_path(program)) {
                 GTEST_SKIP() << program << " is not installed (Debian package " << program << ")";
             }
         }
-        root = fs::path(scratch.path());
-        for (const char* directory : {"prefix/dosdevices", "home", "tmp", "drive_c", "cd/Tracks", "cd-files"}) {
+        distribution = root / "cd";
+        for (const char* directory : {"cd/Tracks", "cd-files"}) {
             fs::create_directories(root / directory);
         }
-        fs::create_directory_symlink(root / "drive_c", root / "prefix/dosdevices/c:");
-        fs::copy_file(fs::path(TEST_DISTRIBUTION) / "CDINFO.COM", root / "drive_c/CDINFO.COM");
+        fs::copy_file(fs::path(TEST_DISTRIBUTION) / "CDINFO.COM", drive_c / "CDINFO.COM");
         for (const char* program : {"INSTALL.COM", "GAME.COM"}) {
             fs::copy_file(fs::path(TEST_DISTRIBUTION) / program, root / "cd-files" / program);
         }
-        write("cd-files/README.TXT", readme + "\r\n");
-        write("cd-files/BOOTDISK.TXT", "The bootdisk text.\r\n");
-        write("cd-files/INSTALL.BAT", "@C:\\CDINFO.COM C:\\INSTALL.TXT\r\n@INSTALL.COM\r\n");
+        write(root / "cd-files/README.TXT", readme + "\r\n");
+        write(root / "cd-files/BOOTDISK.TXT", "The bootdisk text.\r\n");
+        write(root / "cd-files/INSTALL.BAT", "@C:\\CDINFO.COM C:\\INSTALL.TXT\r\n@INSTALL.COM\r\n");
         data_track("GAME.ISO", label);
         data_frames = static_cast<long>(fs::file_size(root / "cd/GAME.ISO") / 2048);
-        settings("install = INSTALL.BAT\ngame = C:\\CDINFO.COM C:\\GAME.TXT\nnosound =\n");
-        write("stand-in/dosbox", STAND_IN_DOSBOX);
-        fs::permissions(root / "stand-in/dosbox", fs::perms::owner_all);
-        path = (root / "stand-in").string() + ":/usr/bin:/bin";
-    }
-
-    void TearDown() override
-    {
-        if (!root.empty()) {
-            expect_nothing_left(root);
-        }
+        use_settings("install = INSTALL.BAT\ngame = C:\\CDINFO.COM C:\\GAME.TXT\nnosound =\n");
     }
 
     void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
@@ -101,68 +72,22 @@ public:
         ASSERT_TRUE(make_tone((root / "cd" / name).string(), seconds, frequency)) << name;
     }
 
-    void write(const std::string& name, const std::string& bytes) { scratch.write(name, bytes); }
-
     // cd/GAME.CUE: the data track and two tracks of music, one as it is
     // and one that is decoded; 3 and 4 seconds.
     void game_cue()
     {
         tone("Tracks/Track 02.ogg", 3);
         tone("Tracks/Track 03.flac", 4, 660);
-        write("cd/GAME.CUE", "FILE \"GAME.ISO\" BINARY\n TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\n"
-                             "FILE \"Tracks\\Track 02.ogg\" OGG\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n"
-                             "FILE \"Tracks\\Track 03.flac\" FLAC\n TRACK 03 AUDIO\n  INDEX 01 00:00:00\n");
+        write(root / "cd/GAME.CUE", "FILE \"GAME.ISO\" BINARY\n TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\n"
+                                    "FILE \"Tracks\\Track 02.ogg\" OGG\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n"
+                                    "FILE \"Tracks\\Track 03.flac\" FLAC\n TRACK 03 AUDIO\n  INDEX 01 00:00:00\n");
     }
     std::vector<long> game_cue_lengths() const { return {data_frames, 225, 300}; }
-    void settings(const std::string& text) { write("cd/brumvel-play.conf", text); }
-
-    std::vector<std::string> environment() const
-    {
-        std::vector<std::string> values = play_environment(root, path, BRUMVEL_BINARY);
-        if (sound.empty()) {
-            values.push_back("SDL_AUDIODRIVER=dummy");
-        } else {
-            values.insert(values.end(), {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound});
-        }
-        values.push_back(display.empty() ? "SDL_VIDEODRIVER=dummy" : "DISPLAY=" + display);
-        return values;
-    }
-
-    // brumvel-play started in the CD's directory with the arguments.
-    PtyTerminal& start(const std::vector<std::string>& arguments = {})
-    {
-        terminal = std::make_unique<PtyTerminal>(
-            PtyTerminal::Options{80, 25, "xterm-256color", "C.UTF-8", (root / "cd").string(), environment()});
-        std::vector<std::string> command = {PLAY_BINARY};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        terminal->start(command);
-        return *terminal;
-    }
-
-    // Started, the menu shown, the keys typed; the status it ended with.
-    int run_with_keys(const std::string& keys, const std::vector<std::string>& arguments = {})
-    {
-        PtyTerminal& t = start(arguments);
-        EXPECT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
-        t.send(keys);
-        return t.wait_exit(RUN_WAIT);
-    }
-
-    std::string own_lines() const { return with_plain_line_ends(terminal->output()); }
 
     // What CDINFO.COM wrote to drive C, as its drives.
-    std::map<char, CdinfoDrive> seen(const std::string& report) const
-    {
-        return cdinfo_drives(read(root / "drive_c" / report));
-    }
-    std::string log() const { return read(root / "state/brumvel/dosbox.log"); }
+    std::map<char, CdinfoDrive> seen(const std::string& report) const { return cdinfo_drives(read(drive_c / report)); }
 
-    ScratchDirectory scratch{"playcd"};
-    fs::path root;
-    std::string path, display;
-    std::string sound;  // the file that SDL's disk driver writes DOSBox's sound to; empty: none
     long data_frames = 0;
-    std::unique_ptr<PtyTerminal> terminal;
 };
 
 class PlayCdInDosbox : public PlayCd {
@@ -184,11 +109,11 @@ public:
     {
         SCOPED_TRACE(report);
         std::map<char, CdinfoDrive> drives = seen(report);
-        ASSERT_EQ(drives.size(), 1u) << read(root / "drive_c" / report) << log();
+        ASSERT_EQ(drives.size(), 1u) << read(drive_c / report) << log();
         const CdinfoDrive& drive = drives.begin()->second;
         EXPECT_EQ(drives.begin()->first, letter);
         EXPECT_EQ(drive.label, name);
-        ASSERT_EQ(drive.lengths.size(), lengths.size()) << read(root / "drive_c" / report);
+        ASSERT_EQ(drive.lengths.size(), lengths.size()) << read(drive_c / report);
         for (std::size_t t = 0; t < lengths.size(); ++t) {
             EXPECT_NEAR(drive.lengths[t], lengths[t], 2) << "track " << t + 1;
             EXPECT_EQ(drive.kinds[t], t == 0 ? "data" : "audio") << "track " << t + 1;
@@ -213,6 +138,7 @@ void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
 
 class PlayCdLayouts : public PlayCdInDosbox, public ::testing::WithParamInterface<Layout> {
 public:
+    using PlayCdInDosbox::root;  // for the layouts' files
     void make_tones()
     {
         tone("tone3.raw", 3);
@@ -236,26 +162,26 @@ TEST_P(PlayCdLayouts, TheGameSeesItsTracksForEveryChoice)
             cue.replace(at, mark.size(), cue_msf(data_frames + after));
         }
     }
-    write("cd/" + std::string(layout.name) + ".cue", cue);
-    settings("install = INSTALL.BAT\ngame = C:\\CDINFO.COM C:\\GAME.TXT\nnosound =\ncdrom = " +
+    write(root / "cd" / (std::string(layout.name) + ".cue"), cue);
+    use_settings("install = INSTALL.BAT\ngame = C:\\CDINFO.COM C:\\GAME.TXT\nnosound =\ncdrom = " +
              std::string(layout.name) + ".cue\n");
     const std::vector<long> lengths = layout.lengths(data_frames);
 
     EXPECT_EQ(run_with_keys("P"), 0) << own_lines() << log();
     expect_cd("GAME.TXT", 'D', dos_label, lengths);
-    fs::remove(root / "drive_c/GAME.TXT");
+    fs::remove(drive_c / "GAME.TXT");
 
     EXPECT_EQ(run_with_keys("I"), 0) << own_lines() << log();
     expect_cd("INSTALL.TXT", 'D', dos_label, lengths);
     expect_cd("GAME.TXT", 'D', dos_label, lengths);
-    EXPECT_EQ(read(root / "drive_c/BRUMVEL.DIR"), install_record("C:\\GAMES\\BRUMVEL"));
+    EXPECT_EQ(read(drive_c / "BRUMVEL.DIR"), install_record("C:\\GAMES\\BRUMVEL"));
 }
 
 const Layout LAYOUTS[] = {
     {"OneBin",
      [](PlayCdLayouts& test) {
          test.make_tones();
-         test.write("cd/Game (Disc 1).bin",
+         write(test.root / "cd/Game (Disc 1).bin",
                     raw_sectors(test.cd("GAME.ISO")) + test.cd("tone3.raw") + test.silence + test.cd("tone4.raw"));
      },
      "REM GENRE Game\r\nREM COMMENT \"ExactAudioCopy v1.0\"\r\nCATALOG 0000000000000\r\n"
@@ -281,9 +207,9 @@ const Layout LAYOUTS[] = {
     {"OneFilePerTrack",
      [](PlayCdLayouts& test) {
          test.make_tones();
-         test.write("cd/Game (Track 1).bin", raw_sectors(test.cd("GAME.ISO")));
-         test.write("cd/Game (Track 2).bin", test.silence + test.cd("tone3.raw"));
-         test.write("cd/Game (Track 3).bin", test.silence + test.cd("tone4.raw"));
+         write(test.root / "cd/Game (Track 1).bin", raw_sectors(test.cd("GAME.ISO")));
+         write(test.root / "cd/Game (Track 2).bin", test.silence + test.cd("tone3.raw"));
+         write(test.root / "cd/Game (Track 3).bin", test.silence + test.cd("tone4.raw"));
      },
      "FILE \"Game (Track 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
      "FILE \"Game (Track 2).bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n"
@@ -312,8 +238,8 @@ TEST_F(PlayCd, EveryFaultOfAnImageIsNamedBeforeTheMenu)
 {
     const std::string cd = (root / "cd").string();
     const std::string data = "FILE \"GAME.ISO\" BINARY\n TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\n";
-    write("cd/ZERO.BIN", std::string(40 * 2352, '\0'));
-    write("cd/t.raw", std::string(2352 * 300, '\0'));
+    write(root / "cd/ZERO.BIN", std::string(40 * 2352, '\0'));
+    write(root / "cd/t.raw", std::string(2352 * 300, '\0'));
     struct Case {
         std::string cdrom;  // the setting
         std::string cue;    // BAD.CUE's text
@@ -342,12 +268,12 @@ TEST_F(PlayCd, EveryFaultOfAnImageIsNamedBeforeTheMenu)
     fs::copy_file(root / "cd/brumvel-play.conf", root / "cd/BRUMVEL-PLAY.CONF");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        write("cd/BAD.CUE", c.cue);
-        settings("install = INSTALL.BAT\ngame = C:\\CDINFO.COM C:\\GAME.TXT\nnosound =\ncdrom = " + c.cdrom + "\n");
+        write(root / "cd/BAD.CUE", c.cue);
+        use_settings("install = INSTALL.BAT\ngame = C:\\CDINFO.COM C:\\GAME.TXT\nnosound =\ncdrom = " + c.cdrom + "\n");
         PtyTerminal& t = start();
         EXPECT_EQ(t.wait_exit(), 1);
         EXPECT_EQ(own_lines(), "brumvel-play: " + c.message + "\n");
-        EXPECT_EQ(std::distance(fs::directory_iterator(root / "drive_c"), fs::directory_iterator()), 1)
+        EXPECT_EQ(std::distance(fs::directory_iterator(drive_c), fs::directory_iterator()), 1)
             << "drive C was changed";
     }
     // An image given as the CD is named as it was given.
@@ -385,11 +311,11 @@ TEST_F(PlayCdInDosbox, TheLabelOfEachDriveAndEachDisc)
         for (char letter : c.taken) {
             fs::create_directory_symlink(root / "taken", root / "prefix/dosdevices" / (std::string(1, letter) + ":"));
         }
-        std::string game = c.cdrom == "yes" ? "My Game Disc/" : "cd/";
-        write(game + "brumvel-play.conf", "install = INSTALL.BAT\ngame = C:\\CDINFO.COM C:\\GAME.TXT\nnosound =\n"
+        fs::path game = root / (c.cdrom == "yes" ? "My Game Disc" : "cd");
+        write(game / "brumvel-play.conf", "install = INSTALL.BAT\ngame = C:\\CDINFO.COM C:\\GAME.TXT\nnosound =\n"
                                           "cdrom = " + c.cdrom + "\n" + (c.cdlabel.empty() ? "" : "cdlabel = " + c.cdlabel + "\n"));
-        fs::remove(root / "drive_c/GAME.TXT");
-        EXPECT_EQ(run_with_keys("P", {(root / game).string()}), 0) << own_lines() << log();
+        fs::remove(drive_c / "GAME.TXT");
+        EXPECT_EQ(run_with_keys("P", {game.string()}), 0) << own_lines() << log();
         std::map<char, CdinfoDrive> drives = seen("GAME.TXT");
         ASSERT_EQ(drives.size(), 1u) << log();
         EXPECT_EQ(drives.begin()->first, c.letter);
@@ -404,7 +330,7 @@ TEST_F(PlayCdInDosbox, SeveralDiscsShowTheFirst)
 {
     game_cue();
     data_track("DISC2.ISO", "DISC2");
-    settings("install = INSTALL.BAT\ngame = C:\\CDINFO.COM C:\\GAME.TXT\nnosound =\ncdrom = GAME.CUE, DISC2.ISO\n");
+    use_settings("install = INSTALL.BAT\ngame = C:\\CDINFO.COM C:\\GAME.TXT\nnosound =\ncdrom = GAME.CUE, DISC2.ISO\n");
     EXPECT_EQ(run_with_keys("P"), 0) << own_lines() << log();
     expect_cd("GAME.TXT", 'D', dos_label, game_cue_lengths());
     EXPECT_NE(own_lines().find("brumvel-play: the game's CD has 2 discs in drive D:, disc 1 first: Ctrl-F4 in "
@@ -425,20 +351,20 @@ TEST_F(PlayCdInDosbox, CtrlF4ChangesTheDisc)
     if (xvfb.display().empty()) {
         GTEST_SKIP() << "Xvfb did not start (Debian package xvfb)";
     }
-    display = xvfb.display();
+    extra_environment = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + xvfb.display()};
     game_cue();
     data_track("DISC2.ISO", "DISC2");
-    settings("install = INSTALL.BAT\ngame = C:\\SWAP.BAT\ncdrom = GAME.CUE, DISC2.ISO\n");
-    write("drive_c/SWAP.BAT", "@C:\\CDINFO.COM C:\\ONE.TXT\r\n@PAUSE\r\n@C:\\CDINFO.COM C:\\TWO.TXT\r\n");
-    fs::create_directories(root / "drive_c/GAMES/BRUMVEL");
-    write("drive_c/BRUMVEL.DIR", install_record("C:\\GAMES\\BRUMVEL"));
+    use_settings("install = INSTALL.BAT\ngame = C:\\SWAP.BAT\ncdrom = GAME.CUE, DISC2.ISO\n");
+    write(root / "drive_c/SWAP.BAT", "@C:\\CDINFO.COM C:\\ONE.TXT\r\n@PAUSE\r\n@C:\\CDINFO.COM C:\\TWO.TXT\r\n");
+    fs::create_directories(drive_c / "GAMES/BRUMVEL");
+    write(root / "drive_c/BRUMVEL.DIR", install_record("C:\\GAMES\\BRUMVEL"));
     PtyTerminal& t = start();
-    ASSERT_TRUE(t.wait_for([&](const PtyTerminal&) { return fs::exists(root / "drive_c/ONE.TXT"); }, RUN_WAIT))
+    ASSERT_TRUE(t.wait_for([&](const PtyTerminal&) { return fs::exists(drive_c / "ONE.TXT"); }, RUN_WAIT))
         << own_lines() << log();
     // DOSBox's window given the focus once it takes it (a window not yet
     // shown cannot), then the keys: Ctrl-F4, and one for the batch file's
     // pause once DOSBox has changed the disc.
-    write("keys.sh", "export DISPLAY=" + display + "\n"
+    write(root / "keys.sh", "export DISPLAY=" + xvfb.display() + "\n"
                      "for i in $(seq 100); do\n"
                      "  window=$(xdotool search --name DOSBox 2>/dev/null | head -n 1)\n"
                      "  [ -n \"$window\" ] && xdotool windowfocus \"$window\" 2>/dev/null &&\n"
@@ -447,7 +373,7 @@ TEST_F(PlayCdInDosbox, CtrlF4ChangesTheDisc)
                      "done\n"
                      "xdotool key ctrl+F4 && sleep 0.5 && xdotool key space\n");
     EXPECT_EQ(std::system(("sh '" + (root / "keys.sh").string() + "' >/dev/null 2>&1").c_str()), 0);
-    EXPECT_TRUE(t.wait_for([&](const PtyTerminal&) { return fs::exists(root / "drive_c/TWO.TXT"); }, RUN_WAIT))
+    EXPECT_TRUE(t.wait_for([&](const PtyTerminal&) { return fs::exists(drive_c / "TWO.TXT"); }, RUN_WAIT))
         << log();
     EXPECT_EQ(t.wait_exit(RUN_WAIT), 0) << own_lines() << log();
     expect_cd("ONE.TXT", 'D', dos_label, game_cue_lengths());
@@ -465,9 +391,9 @@ TEST_F(PlayCdInDosbox, TheDemosCdPlaysItsMusic)
 {
     fs::path demo = root / "usr/share/brumvel/demo-cd";
     install_read_only(DEMO_CD_DIRECTORY, demo);
-    sound = (root / "sound.raw").string();
+    extra_environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (root / "sound.raw").string()};
     EXPECT_EQ(run_with_keys("I", {(demo / "BRUMVEL.CUE").string()}), 0) << own_lines() << log();
-    EXPECT_EQ(read(root / "drive_c/PLAYED.TXT"), "C:\\GAMES\\BRUMVEL\r\n\r\n");
+    EXPECT_EQ(read(drive_c / "PLAYED.TXT"), "C:\\GAMES\\BRUMVEL\r\n\r\n");
     EXPECT_NE(own_lines().find("brumvel-play: decoded the music of " + (demo / "BRUMVEL.CUE").string() + " (1 file)"),
               std::string::npos)
         << own_lines();
@@ -487,7 +413,7 @@ TEST_F(PlayCdInDosbox, TheDemosCdPlaysItsMusic)
 TEST_F(PlayCdInDosbox, TheImageIsTheCd)
 {
     game_cue();
-    write("config/brumvel/brumvel-play.conf", "[" + (root / "cd/GAME.CUE").string() + "]\n"
+    write(root / "config/brumvel/brumvel-play.conf", "[" + (root / "cd/GAME.CUE").string() + "]\n"
                                               "game = C:\\CDINFO.COM C:\\USER.TXT\n");
     fs::create_directories(root / "elsewhere");
     fs::create_symlink(root / "cd/GAME.CUE", root / "elsewhere/link.cue");
@@ -512,11 +438,11 @@ TEST_F(PlayCdInDosbox, TheImageIsTheCd)
 TEST_F(PlayCdInDosbox, TheTextsOfADirectoryWithAnImage)
 {
     game_cue();
-    settings("install = INSTALL.BAT\ngame = C:\\CDINFO.COM C:\\GAME.TXT\ncdrom = GAME.CUE\n");
+    use_settings("install = INSTALL.BAT\ngame = C:\\CDINFO.COM C:\\GAME.TXT\ncdrom = GAME.CUE\n");
     for (const std::string& shown : {readme, std::string("The directory's own readme.")}) {
         SCOPED_TRACE(shown);
         if (shown != readme) {
-            write("cd/ReadMe.Txt", shown + "\r\n");
+            write(root / "cd/ReadMe.Txt", shown + "\r\n");
         }
         PtyTerminal& t = start();
         ASSERT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();

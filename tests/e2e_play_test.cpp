@@ -1,16 +1,6 @@
-// The play command on a real terminal with the real launcher and the real
-// DOSBox, headless, running the tests' distribution: the demo's installer
-// makes C:\GAMES\BRUMVEL, copies the game there and leaves the record; the
-// game writes C:\PLAYED.TXT with its directory and its command tail; the
-// tests' own DOS programs (tests/dos) refuse to install from anything but
-// a CD-ROM drive, end with a given errorlevel, or measure their speed.
-//
-// Each test has a scratch directory of its own for everything: the drive
-// table's prefix, HOME (which must stay empty: nothing may be written into
-// ~/.dosbox), the user's XDG directories, and TMPDIR (which must be empty
-// again at the end: the private directories are removed). A test that
-// never gets as far as running DOSBox has a stand-in for it, which only
-// says what DOSBox knows; the others need the real one and skip without.
+// The play command's whole runs (play_fixture.h): the cycle of install and
+// play, the command line, the CD-ROM drive, failures, signals, long paths,
+// Wine, and what the environment may hold.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -27,187 +17,13 @@
 
 #include <gtest/gtest.h>
 
-#include "host_files.h"
-#include "install_record.h"
-#include "play_command.h"
-#include "pty_session.h"
-#include "pty_terminal.h"
-#include "scratch_directory.h"
+#include "play_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace play_test;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-
-constexpr auto RUN_WAIT = 60s;  // two DOSBox runs take under 2 s; a loaded machine may take longer
-const std::string menu = "[I] Install & Play";
-
-const std::string installed_marker = "C:\\GAMES\\BRUMVEL\r\n\r\n";
-
-std::string read(const fs::path& path) { return read_host_file(path.string()); }
-
-void write(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    write_host_file(path.string(), bytes);
-}
-
-bool on_path(const std::string& program)
-{
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string find_dosbox()
-{
-    for (const char* directory : {"/usr/local/bin", "/usr/bin", "/bin"}) {
-        if (access((std::string(directory) + "/dosbox").c_str(), X_OK) == 0) {
-            return std::string(directory) + "/dosbox";
-        }
-    }
-    return "dosbox";
-}
-
-class PlayCommand : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        scratch = std::make_unique<ScratchDirectory>("play");
-        root = scratch->path();
-        for (const char* directory : {"prefix/dosdevices", "home", "tmp"}) {
-            fs::create_directories(root / directory);
-        }
-        use_distribution(root / "dist");
-        use_drive_c("drive_c");
-        write_program(root / "stand-in/dosbox", STAND_IN_DOSBOX);
-        path = (root / "stand-in").string() + ":/usr/bin:/bin";
-    }
-
-    void TearDown() override
-    {
-        if (!root.empty()) {
-            expect_nothing_left(root);
-        }
-    }
-
-    // The tests' distribution directory, copied to where.
-    void use_distribution(const fs::path& where)
-    {
-        fs::create_directories(where);
-        for (const auto& entry : fs::directory_iterator(TEST_DISTRIBUTION)) {
-            fs::copy_file(entry.path(), where / entry.path().filename(), fs::copy_options::overwrite_existing);
-        }
-        distribution = where;
-    }
-
-    // Drive C: a link in the table to a directory of that name.
-    void use_drive_c(const std::string& name)
-    {
-        drive_c = root / name;
-        fs::create_directories(drive_c);
-        fs::remove(root / "prefix/dosdevices/c:");
-        fs::create_directory_symlink(drive_c, root / "prefix/dosdevices/c:");
-    }
-
-    // A stand-in for a program: a script, made executable.
-    void write_program(const fs::path& file, const std::string& script)
-    {
-        write(file, script);
-        fs::permissions(file, fs::perms::owner_all);
-    }
-
-    // Wine writes to HOME and to TMPDIR, which other tests keep empty.
-    void remove_wines_own_files()
-    {
-        for (const char* directory : {"home", "tmp"}) {
-            fs::remove_all(root / directory);
-            fs::create_directory(root / directory);
-        }
-    }
-
-    void install_by_hand(const std::string& directory) { write(drive_c / "BRUMVEL.DIR", install_record(directory)); }
-
-    void use_settings(const std::string& text) { write(distribution / "brumvel-play.conf", text); }
-    void use_user_settings(const std::string& text) { write(root / "config/brumvel/brumvel-play.conf", text); }
-
-    std::vector<std::string> environment() const
-    {
-        std::vector<std::string> settings = play_environment(root, path, BRUMVEL_BINARY);
-        settings.insert(settings.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
-        settings.insert(settings.end(), extra_environment.begin(), extra_environment.end());
-        return settings;
-    }
-
-    PtyTerminal& start(const std::vector<std::string>& arguments = {}, const std::string& program = PLAY_BINARY)
-    {
-        terminal = std::make_unique<PtyTerminal>(PtyTerminal::Options{
-            columns, 25, "xterm-256color", "C.UTF-8", (working_directory.empty() ? distribution : working_directory).string(),
-            environment()});
-        std::vector<std::string> command = launched_by;
-        command.push_back(program);
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        terminal->start(command);
-        return *terminal;
-    }
-
-    // Started, the menu shown, the keys typed; the status it ended with.
-    int run_with_keys(const std::string& keys)
-    {
-        PtyTerminal& t = start();
-        EXPECT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
-        t.send(keys);
-        return t.wait_exit(RUN_WAIT);
-    }
-
-    // I on the menu, the installer run, and the menu again, after a failed
-    // installer's message and Enter; then E. The status it ended with.
-    int install_and_come_back(bool failed)
-    {
-        PtyTerminal& t = start();
-        EXPECT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
-        std::size_t before = t.output().size();
-        t.send("I");
-        if (failed) {
-            EXPECT_TRUE(t.wait_for([](const PtyTerminal& p) { return p.output().ends_with("menu\r\n"); }, RUN_WAIT))
-                << t.output();
-            t.send("\r");
-        }
-        EXPECT_TRUE(t.wait_for(
-            [&](const PtyTerminal& p) { return p.output().find(menu, before) != std::string::npos; }, RUN_WAIT))
-            << t.screen_text();
-        t.wait_for_text(7, menu);
-        t.send("E");
-        return t.wait_exit(RUN_WAIT);
-    }
-
-    // All that the terminal was sent, the lines of the command's own among
-    // the launcher's screens, with plain line ends.
-    std::string own_lines() const { return with_plain_line_ends(terminal->output()); }
-
-    std::string played() const { return read(drive_c / "PLAYED.TXT"); }
-    std::string log() const { return read(root / "state/brumvel/dosbox.log"); }
-
-    std::unique_ptr<ScratchDirectory> scratch;
-    fs::path root, distribution, drive_c, working_directory;
-    std::string path;
-    std::vector<std::string> extra_environment;
-    int columns = 80;  // of the terminal
-    std::vector<std::string> launched_by;  // a command that starts the program, as its parent
-    std::unique_ptr<PtyTerminal> terminal;
-};
-
-// The tests that run the real DOSBox, skipped without it.
-class PlayInDosbox : public PlayCommand {
-protected:
-    void SetUp() override
-    {
-        PlayCommand::SetUp();
-        if (!on_path("dosbox")) {
-            GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
-        }
-        path = std::getenv("PATH");
-    }
-};
 
 // The whole cycle, with drive C's host directory named in ways that no
 // word splitting or quoting may touch.
@@ -399,6 +215,7 @@ TEST_F(PlayCommand, TheCommandLine)
 TEST_F(PlayCommand, AGameDirectoryDosboxCannotReachIsNamed)
 {
     fs::create_directories(drive_c / "My Games");
+    write(drive_c / "My Games/GAME.COM", "");
     install_by_hand("C:\\My Games");
     PtyTerminal& t = start();
     EXPECT_EQ(t.wait_exit(), 1);
@@ -504,7 +321,9 @@ TEST_F(PlayInDosbox, ACdromDriveForTheInstaller)
         fs::remove(distribution / "brumvel-play.conf");
         use_user_settings("install = NOTHERE.COM\n[" + distribution.string() + "]\n"
                           "install = CDSETUP.COM\ngame = GAME.COM\ncdrom = " + c.cdrom + "\n");
-        EXPECT_EQ(install_and_come_back(!c.installed), 0);
+        // Either way the message waits for Enter: the installer that ran
+        // copied no game, so no record can be written for it.
+        EXPECT_EQ(install_and_come_back(true), 0);
         EXPECT_EQ(fs::exists(drive_c / "CDROM.TXT") ? read(drive_c / "CDROM.TXT") : "", c.installed ? "D" : "");
         EXPECT_EQ(own_lines().find("brumvel-play: the installer ended with errorlevel 2") != std::string::npos,
                   !c.installed)
@@ -512,37 +331,45 @@ TEST_F(PlayInDosbox, ACdromDriveForTheInstaller)
     }
 }
 
-// Whatever fails is said, with DOSBox's last lines and where its log is:
-// an installer's errorlevel before the menu comes back, the game's as the
-// command's status, a command line that runs no program, DOSBox itself.
+// Whatever fails is said: a DOS program's failure with what it left on
+// DOSBox's screen, its own words (here in colour, as installers wrote
+// them), and none of DOSBox's log; DOSBox's own with the log's last lines
+// that say something, and where it is. An installer's failure is said
+// before the menu comes back, the game's with the command's status.
 TEST_F(PlayInDosbox, EveryFailureIsSaid)
 {
-    const std::string tail = "brumvel-play: DOSBox's last lines, from " + (root / "state/brumvel/dosbox.log").string() +
-                             ":\n  ";
-    use_settings("install = EXITWITH.COM 3\ngame = EXITWITH.COM 5\n");
+    const std::string screen = "brumvel-play: DOSBox's screen at the end:\n";
+    use_settings("install = NOSPACE.COM\ngame = GAME.COM\n");
     EXPECT_EQ(install_and_come_back(true), 0);
-    EXPECT_NE(own_lines().find("brumvel-play: the installer ended with errorlevel 3\n" + tail), std::string::npos)
+    EXPECT_NE(own_lines().find("brumvel-play: the installer ended with errorlevel 3\n" + screen +
+                               "  Not enough disk space!\nbrumvel-play: press Enter to go back to the menu\n"),
+              std::string::npos)
         << own_lines();
 
     struct Case {
         std::string settings;
         std::vector<std::string> environment;
         int status;
-        std::string message;
+        std::string message;  // the end of the output
     } cases[] = {
         {"install = I\ngame = EXITWITH.COM 5\nnosound =\n", {}, 5, "brumvel-play: the game ended with errorlevel 5\n"},
         {"install = I\ngame = NOSUCH.EXE\n", {}, 127,
-         "brumvel-play: the game's command line ran no program: DOS found none named \"NOSUCH.EXE\" in D:\\\n"},
+         "brumvel-play: the game's command line ran no program: DOS found none named \"NOSUCH.EXE\" in D:\\\n" +
+             screen + "  Illegal command: NOSUCH.EXE.\n"},
         {"install = I\ngame = GAME.COM\n", {"SDL_VIDEODRIVER=no-such-driver"}, 1,
-         "brumvel-play: DOSBox failed: Can't init SDL"},
+         "brumvel-play: DOSBox failed: Can't init SDL No available video device\n"
+         "brumvel-play: DOSBox's last lines, from " + (root / "state/brumvel/dosbox.log").string() + ":\n"
+         "  Exit to error: Can't init SDL No available video device\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         use_settings(c.settings);
         extra_environment = c.environment;
         EXPECT_EQ(run_with_keys("P"), c.status);
-        EXPECT_NE(own_lines().find(c.message), std::string::npos) << own_lines();
-        EXPECT_NE(own_lines().find(tail), std::string::npos) << own_lines();
+        EXPECT_TRUE(own_lines().ends_with(c.message)) << own_lines();
+    }
+    for (const char* chatter : {"ALSA", "MIDI:", "SHELL:", "CONFIG:", "DOSBox version"}) {
+        EXPECT_EQ(own_lines().find(chatter), std::string::npos) << chatter << " in\n" << own_lines();
     }
 
     // Without a log of the session's, where the state directory is a file,
@@ -553,6 +380,42 @@ TEST_F(PlayInDosbox, EveryFailureIsSaid)
     EXPECT_NE(own_lines().find(": DOSBox's messages are kept only while it runs\n"), std::string::npos) << own_lines();
     EXPECT_NE(own_lines().find("brumvel-play: DOSBox failed: Can't init SDL"), std::string::npos) << own_lines();
     EXPECT_NE(own_lines().find("brumvel-play: DOSBox's last lines:\n  "), std::string::npos) << own_lines();
+}
+
+// A batch file that ran is a program that ran, though it runs none but the
+// shell's own commands: the installer copies the game and its record, and
+// the game writes a file. Its errorlevel is 0 unless a program in it ends
+// with another. The name may leave out the extension.
+TEST_F(PlayInDosbox, ABatchFileIsAProgram)
+{
+    write(distribution / "INST.BAT", "md C:\\GAMES\r\nmd C:\\GAMES\\BRUMVEL\r\ncopy PLAY.BAT C:\\GAMES\\BRUMVEL\r\n"
+                                     "copy RECORD.DIR C:\\BRUMVEL.DIR\r\n");
+    write(distribution / "PLAY.BAT", "echo played> C:\\PLAYED.TXT\r\n");
+    write(distribution / "RECORD.DIR", install_record("C:\\GAMES\\BRUMVEL"));
+    for (const char* names : {"install = INST.BAT\ngame = PLAY.BAT\n", "install = inst\ngame = play\n"}) {
+        SCOPED_TRACE(names);
+        fs::remove_all(drive_c / "GAMES");
+        fs::remove(drive_c / "BRUMVEL.DIR");
+        fs::remove(drive_c / "PLAYED.TXT");
+        use_settings(names);
+        PtyTerminal& t = start();
+        ASSERT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
+        t.send("I");
+        EXPECT_TRUE(t.wait_for([&](const PtyTerminal& p) { return fs::exists(drive_c / "PLAYED.TXT") ||
+                                                                  p.output().ends_with("menu\r\n"); }, RUN_WAIT));
+        EXPECT_EQ(played(), "played\r\n") << own_lines();
+        EXPECT_EQ(t.wait_exit(RUN_WAIT), 0) << own_lines();
+        EXPECT_EQ(read(drive_c / "BRUMVEL.DIR"), install_record("C:\\GAMES\\BRUMVEL"));
+    }
+
+    fs::remove(drive_c / "BRUMVEL.DIR");
+    write(distribution / "FAILS.BAT", "EXITWITH.COM 4\r\necho done\r\n");
+    use_settings("install = FAILS.BAT\ngame = GAME.COM\n");
+    EXPECT_EQ(install_and_come_back(true), 0);
+    EXPECT_NE(own_lines().find("brumvel-play: the installer ended with errorlevel 4\n"
+                               "brumvel-play: DOSBox's screen at the end:\n  done\n"),
+              std::string::npos)
+        << own_lines();
 }
 
 // The demo as the package installs it, read-only, for a user who has no
@@ -571,8 +434,9 @@ TEST_F(PlayInDosbox, ThePackagesDemoOnAFreshAccount)
     ASSERT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
     t.send("I");
     EXPECT_EQ(t.wait_exit(RUN_WAIT), 0) << t.screen_text();
-    const fs::path prefix = home / ".local/share/brumvel";
-    EXPECT_EQ(own_lines().find("brumvel-play: made a drive table for the games you install, with drive C: in " +
+    const fs::path prefix = game_table(home / ".local/share/brumvel");
+    EXPECT_EQ(prefix.filename().string().substr(0, 5), "demo-");
+    EXPECT_EQ(own_lines().find("brumvel-play: made a drive table for this game, with drive C: in " +
                                (prefix / "drive_c").string() + "\n"),
               0u)
         << own_lines();
@@ -651,6 +515,7 @@ TEST_F(PlayCommand, WineRunsTheCommandsOnTheLaunchersPrefix)
                                      "echo >> \"$WINE_LOG\"\n"
                                      "[ \"$1\" = GAME.EXE ] && exit 4\n"
                                      "mkdir -p \"$WINEPREFIX/dosdevices/c:/GAMES/BRUMVEL\"\n"
+                                     "touch \"$WINEPREFIX/dosdevices/c:/GAMES/BRUMVEL/GAME.EXE\"\n"
                                      "printf 'C:\\\\GAMES\\\\BRUMVEL\\0' > \"$WINEPREFIX/dosdevices/c:/BRUMVEL.DIR\"\n"
                                      "truncate -s 67 \"$WINEPREFIX/dosdevices/c:/BRUMVEL.DIR\"\n");
     use_settings("emulator = wine\ninstall = SETUP.EXE /S\ngame = GAME.EXE \"two words\"\nnosound = -silent\n");
@@ -924,7 +789,7 @@ TEST_F(PlayInDosbox, RelativeNamesAreTheCallersOnes)
     ASSERT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
     t.send("I");
     EXPECT_EQ(t.wait_exit(RUN_WAIT), 0) << own_lines();
-    EXPECT_EQ(read(root / "user/.local/share/brumvel/drive_c/PLAYED.TXT"), installed_marker);
+    EXPECT_EQ(read(game_table(root / "user/.local/share/brumvel") / "drive_c/PLAYED.TXT"), installed_marker);
 }
 
 } // namespace

@@ -11,18 +11,19 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <linux/capability.h>
-#include <sched.h>
+#include <optional>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
+#include "drive_table.h"
 #include "file_kinds.h"
+#include "file_powers.h"
 #include "install_record.h"
 #include "launcher_run.h"
 #include "launcher_screens.h"
+#include "private_mount.h"
+#include "record_bytes.h"
 #include "scratch_directory.h"
 
 namespace {
@@ -44,7 +45,26 @@ struct RecordRun {
     std::string directory;  // where the process ended, relative to the table
     std::string prefix;     // the table's directory, gone by now
     std::string state;      // dos-state as the run left it
+    // Where the hand-over's reader of the record says it leads, relative to
+    // the table, with drive C's directory the one the run started in.
+    std::optional<std::string> read_back;
 };
+
+std::optional<std::string> read_back(const fs::path& prefix, const std::string& start)
+{
+    std::optional<std::string> path = handover::read_install_record((prefix / "drive_c").string());
+    handover::DosPlace start_place{'C', {}};
+    if (!start.empty()) {
+        start_place.below.push_back(start);
+    }
+    std::optional<std::string> directory =
+        path ? handover::install_record_directory(handover::drive_table_drives(prefix.string()), {start_place}, *path)
+             : std::nullopt;
+    if (!directory) {
+        return std::nullopt;
+    }
+    return fs::relative(fs::canonical(*directory), prefix).string();
+}
 
 // A whole run with the record in C:'s root, started in C:'s root or in a
 // directory below it (made with a directory SUB inside); arrange runs in
@@ -80,7 +100,8 @@ RecordRun run_with_record(const std::string& record, void (*arrange)(const fs::p
             std::ofstream(prefix / "ended_in") << fs::relative(fs::canonical(fs::current_path()), prefix).string();
         });
     });
-    return {run, read_text(prefix / "ended_in"), prefix.string(), read_text(prefix / "dos-state")};
+    return {run, read_text(prefix / "ended_in"), prefix.string(), read_text(prefix / "dos-state"),
+            read_back(prefix, start)};
 }
 
 TEST(InstallRecord, WhereEachRecordLeadsTheProcess)
@@ -113,6 +134,7 @@ TEST(InstallRecord, WhereEachRecordLeadsTheProcess)
         EXPECT_EQ(run.run.out, c.out);
         EXPECT_EQ(run.run.err, "");
         EXPECT_EQ(run.directory, c.directory);
+        EXPECT_EQ(run.read_back, c.status == 3 ? std::optional(c.directory) : std::nullopt);
     }
 }
 
@@ -132,6 +154,7 @@ TEST(InstallRecord, RelativeToADirectoryDosCannotNameGivesTheMenu)
         EXPECT_FALSE(run.run.shots.empty()) << "the menu is shown";
         EXPECT_EQ(run.directory, "drive_c/" + start);
         EXPECT_EQ(run.state, "") << "nothing is handed over";
+        EXPECT_EQ(run.read_back, std::nullopt);
     }
     // The same record from a directory DOS can name is handed over.
     RecordRun run = run_with_record(install_record("C:SUB"), nullptr, "START");
@@ -139,6 +162,7 @@ TEST(InstallRecord, RelativeToADirectoryDosCannotNameGivesTheMenu)
     EXPECT_EQ(run.run.out, title_line + "C:\n");
     EXPECT_EQ(run.directory, "drive_c/START/SUB");
     EXPECT_EQ(run.state, run.prefix + "/drive_c/START/SUB\nC:\\START\\SUB\n");
+    EXPECT_EQ(run.read_back, "drive_c/START/SUB");
 }
 
 // A record that is no file is no record: the menu, at once.
@@ -155,6 +179,7 @@ TEST(InstallRecord, ARecordThatIsNoFileIsNone)
         EXPECT_EQ(run.run.out, title_line);
         EXPECT_EQ(run.run.err, "");
         EXPECT_EQ(run.directory, "drive_c");
+        EXPECT_EQ(run.read_back, std::nullopt);
     }
 }
 
@@ -178,24 +203,7 @@ TEST(InstallRecord, AStateFileThatIsNoFileIsNotRead)
         EXPECT_EQ(run.run.out, title_line + "D:\n");
         EXPECT_EQ(run.directory, "dosdevices/d:/brumvel");
         EXPECT_EQ(run.state, run.prefix + "/dosdevices/d:/brumvel\nD:\\brumvel\n");
-    }
-}
-
-// Root passes every permission check: the runs whose permissions must
-// fail are made without those powers, as a user's own run would be.
-void without_file_powers()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3];
-    if (syscall(SYS_capget, &header, data) != 0) {
-        std::abort();
-    }
-    for (int power : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
-        data[power / 32].effective &= ~(1u << (power % 32));
-        data[power / 32].permitted &= ~(1u << (power % 32));
-    }
-    if (syscall(SYS_capset, &header, data) != 0) {
-        std::abort();
+        EXPECT_EQ(run.read_back, "dosdevices/d:/brumvel");
     }
 }
 
@@ -204,19 +212,8 @@ void without_file_powers()
 // where no namespace can be made (a container that forbids it).
 bool full_disk_over(const fs::path& prefix)
 {
-    uid_t uid = getuid();
-    gid_t gid = getgid();
-    if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWNS | CLONE_NEWUSER) != 0) {
-        return false;
-    }
-    if (uid != 0) {
-        std::ofstream("/proc/self/setgroups") << "deny";
-        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-    }
     std::string record = read_text(prefix / "drive_c" / "brumvel.dir");
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", prefix.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    if (!private_tmpfs(prefix, "size=64k")) {
         return false;
     }
     fs::create_directories(prefix / "dosdevices" / "d:" / "brumvel");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +14,10 @@
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <iterator>
 #include <unistd.h>
 
-#include "heap_prefill.h"
+#include "heap_hints.h"
 
 namespace {
 
@@ -79,10 +81,12 @@ public:
             std::fwrite(line.data(), line.size(), 1, file_);
         }
         std::fflush(file_);
-        heap_prefill_for_file(fileno(file_));
+        heap_hint_file(fileno(file_));
     }
+    // The program waits for the user once it read the file.
     ~Announced()
     {
+        heap_hint_waiting();
         if (file_ != nullptr) {
             std::fclose(file_);
         }
@@ -94,10 +98,11 @@ private:
     std::FILE* file_;
 };
 
-// What the program keeps of a file it reads: its blocks, and each line's
-// copy with a list node, all written as the program writes them. The nodes
-// are the list, as the program's are: a container of its own would take
-// memory of another kind.
+// What the program keeps of a file it reads, allocated as the program
+// allocates it: the file's blocks, each with a list node, then each line's
+// copy with a node, all written as the program writes them, and the program
+// then waits for the user. The nodes are the list, as the program's are: a
+// container of its own would take memory of another kind.
 class Load {
 public:
     Load(std::size_t size, std::size_t line_length)
@@ -108,13 +113,14 @@ public:
         for (std::size_t held = 0; held < size; held += line_length) {
             keep(line_length + 1);
         }
+        heap_hint_waiting();
     }
     ~Load()
     {
         while (first_ != nullptr) {
             Node* next = first_->next;
-            std::free(first_->bytes);
-            std::free(first_);
+            delete[] first_->bytes;
+            delete first_;
             first_ = next;
         }
     }
@@ -125,12 +131,33 @@ public:
     {
         std::size_t i = 0;
         for (const Node* node = first_; node != nullptr; node = node->next, ++i) {
-            if (node->bytes[0] != static_cast<char>(i % 251) ||
-                std::memcmp(node->bytes, node->bytes + 1, node->size - 1) != 0) {
+            if (!holds(node->bytes, node->size, i)) {
                 return false;
             }
         }
         return true;
+    }
+
+    // Takes block or line n (counted from 0, never the first) out of the
+    // load: the caller deletes it.
+    char* take(std::size_t n, std::size_t& size)
+    {
+        Node* before = first_;
+        for (std::size_t i = 1; i < n; ++i) {
+            before = before->next;
+        }
+        Node* taken = before->next;
+        before->next = taken->next;
+        char* bytes = taken->bytes;
+        size = taken->size;
+        delete taken;
+        return bytes;
+    }
+
+    // What the i-th block or line holds.
+    static bool holds(const char* bytes, std::size_t size, std::size_t i)
+    {
+        return bytes[0] == static_cast<char>(i % 251) && std::memcmp(bytes, bytes + 1, size - 1) == 0;
     }
 
 private:
@@ -142,11 +169,10 @@ private:
 
     void keep(std::size_t size)
     {
-        auto* bytes = static_cast<char*>(std::malloc(size));
-        auto* node = static_cast<Node*>(std::malloc(sizeof(Node)));
+        auto* bytes = new (std::nothrow) char[size];
+        auto* node = new (std::nothrow) Node{nullptr, bytes, size};
         ASSERT_TRUE(bytes != nullptr && node != nullptr);
         std::memset(bytes, static_cast<int>(count_++ % 251), size);
-        *node = {nullptr, bytes, size};
         (last_ == nullptr ? first_ : last_->next) = node;
         last_ = node;
     }
@@ -197,11 +223,10 @@ TEST(Heap, OnASingleProcessorNothingIsMadeReady)
 }
 
 // Before a large file is read, its memory is made ready: what the load is
-// sure to take (the file's size in blocks, and for each 64-byte line a copy
-// that the heap rounds to 80 bytes and a node that it rounds to 32, less
-// its last few pages), the free part of the heap's current segment first,
-// and no more; the program's thread then finds it without a fault of its
-// own. A small file is left alone.
+// sure to take (the file's blocks and their nodes of 24 bytes, and for each
+// 64-byte line a copy aligned to 16, of 80 bytes, and a node, less its last
+// few pages), and no more; the program's thread then finds it without a
+// fault of its own. A small file is left alone.
 TEST(Heap, TheMemoryOfALargeFileIsReadyBeforeItIsRead)
 {
     if (!HEAP_LINKED) {
@@ -220,7 +245,7 @@ TEST(Heap, TheMemoryOfALargeFileIsReadyBeforeItIsRead)
     EXPECT_LT(resident() - at_start, MIB / 2) << "a small file's memory was made ready";
     std::size_t before = resident();
     Announced file(FILE_SIZE, LINE);
-    std::size_t ready = FILE_SIZE + (80 + 32) * (FILE_SIZE / LINE);
+    std::size_t ready = (FILE_SIZE / BLOCK + 1) * (BLOCK + 24) + (80 + 24) * (FILE_SIZE / LINE);
     // Within a MiB of it: the kernel's count of resident pages is kept per
     // processor and read here approximately.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -241,16 +266,104 @@ TEST(Heap, TheMemoryOfALargeFileIsReadyBeforeItIsRead)
     EXPECT_LE(resident() - before, ready + 2 * MIB);
 }
 
-// The heap hands out the memory while it is being made ready: what the
-// program writes there stays as written.
-TEST(Heap, MemoryHandedOutWhileItIsMadeReadyKeepsItsContents)
+// The heap hands out the memory while it is being made ready, and once the
+// file's region is full (here with four times the lines the file has), the
+// general heap's: what the program writes there stays as written.
+TEST(Heap, MemoryHandedOutWhileItIsMadeReadyOrBeyondTheRegionKeepsItsContents)
 {
     if (!HEAP_LINKED) {
         GTEST_SKIP() << "the sanitizers' own heap serves this build";
     }
     Announced file(FILE_SIZE, 64);
-    Load load(FILE_SIZE, 64);
+    Load load(FILE_SIZE, 16);
     EXPECT_TRUE(load.intact());
+}
+
+// What the load of a file allocates lies block after block, without a
+// header or a size class: each only as aligned as the language asks of
+// operator new (storage for an object of its size) and new[] (for any
+// object no larger), those aligned to 16 in one run, the others in another.
+TEST(Heap, AFileLoadTakesItsSizesAndTheLanguagesAlignment)
+{
+    if (!HEAP_LINKED) {
+        GTEST_SKIP() << "the sanitizers' own heap serves this build";
+    }
+    struct Request {
+        std::size_t size;
+        bool array;
+        std::uintptr_t alignment;
+    };
+    const Request requests[] = {
+            {65, true, 16}, {24, false, 8}, {65, true, 16},  {24, false, 8}, {17, true, 16}, {3, true, 2},
+            {12, false, 4}, {1, true, 1},   {16384, true, 16}, {40, false, 8}, {48, false, 16}, {15, true, 8},
+    };
+    constexpr std::size_t COUNT = std::size(requests);
+    void* blocks[COUNT];
+    {
+        // Nothing else allocates in between, not even the test's checks.
+        Announced file(8 * MIB, 64);
+        for (std::size_t i = 0; i < COUNT; ++i) {
+            blocks[i] = requests[i].array ? ::operator new[](requests[i].size, std::nothrow)
+                                          : ::operator new(requests[i].size, std::nothrow);
+        }
+    }
+    std::uintptr_t end[2] = {0, 0};  // of the last block aligned to 16, and of the others
+    for (std::size_t i = 0; i < COUNT; ++i) {
+        const Request& request = requests[i];
+        SCOPED_TRACE(testing::Message() << request.size << (request.array ? " bytes by new[]" : " bytes by new"));
+        ASSERT_NE(blocks[i], nullptr);
+        auto at = reinterpret_cast<std::uintptr_t>(blocks[i]);
+        EXPECT_EQ(at % request.alignment, 0U);
+        std::uintptr_t& run = end[request.alignment == 16 ? 0 : 1];
+        if (run != 0) {
+            EXPECT_EQ(at, (run + request.alignment - 1) / request.alignment * request.alignment);
+        }
+        run = at + request.size;
+    }
+    for (std::size_t i = 0; i < COUNT; ++i) {
+        if (requests[i].array) {
+            ::operator delete[](blocks[i]);
+        } else {
+            ::operator delete(blocks[i]);
+        }
+    }
+}
+
+// A load that is freed goes back to the system at once (on a thread of the
+// heap's, which the test waits for), all but what the program keeps: a
+// line of it keeps only its own part, and what the program allocated once
+// it waited for the user is not the load's.
+TEST(Heap, TheMemoryOfALoadGoesBackAsItIsFreed)
+{
+    if (!HEAP_LINKED) {
+        GTEST_SKIP() << "the sanitizers' own heap serves this build";
+    }
+    if (!enough_free_memory()) {
+        GTEST_SKIP() << "less than 1 GiB of memory is free";
+    }
+    constexpr std::size_t LINE = 64;
+    constexpr std::size_t KEPT = FILE_SIZE / BLOCK + 1 + 1000;  // a line: after the blocks
+    std::size_t before = resident();
+    char* kept = nullptr;
+    std::size_t kept_size = 0;
+    char* later = nullptr;
+    {
+        Announced file(FILE_SIZE, LINE);
+        Load load(FILE_SIZE, LINE);
+        ASSERT_GT(resident(), before + 2 * FILE_SIZE);
+        later = new char[LINE + 1];
+        std::memset(later, 'x', LINE + 1);
+        kept = load.take(KEPT, kept_size);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (resident() >= before + MIB && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_LT(resident(), before + MIB);
+    EXPECT_TRUE(Load::holds(kept, kept_size, KEPT));
+    EXPECT_EQ(std::string(later, LINE + 1), std::string(LINE + 1, 'x'));
+    delete[] kept;
+    delete[] later;
 }
 
 } // namespace

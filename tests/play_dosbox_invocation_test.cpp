@@ -10,10 +10,11 @@ namespace {
 using namespace play;
 
 // What DOSBox is given: relative names only, whatever the host paths are,
-// the game's settings before our own, and a start-up batch that runs the
-// command line between the halves of the errorlevel program; a CD-ROM
-// drive's label and real drive, a letter's discs, and what the plan has
-// the run write first.
+// the game's settings before our own, and a start-up batch that clears the
+// screen and runs the command line between the runs of the errorlevel
+// program, with one more after the mark for a batch file that exists; a
+// CD-ROM drive's label and real drive, a letter's discs, and what the plan
+// has the run write first.
 TEST(PlayDosboxInvocation, TheRunsFilesAndArguments)
 {
     DosboxPlan run{"the game",
@@ -46,6 +47,7 @@ TEST(PlayDosboxInvocation, TheRunsFilesAndArguments)
                                         "mount G g -t cdrom -label 100%% > NUL\r\n"
                                         "E:\r\n"
                                         "cd \\GAMES\\BRUMVEL\r\n"
+                                        "cls\r\n"
                                         "Y:\\ERRORLVL.COM\r\n"
                                         "call GAME.COM nosound\r\n"
                                         "Y:\\ERRORLVL.COM Y:\\ERRORLVL.TXT\r\n"
@@ -75,9 +77,41 @@ TEST(PlayDosboxInvocation, TheRunsFilesAndArguments)
     run.settings.clear();
     run.user_configuration.clear();
     run.current = {'C', {}};
+    run.command = "PLAY /s";
     EXPECT_EQ(dosbox_configuration(run).find('['), std::string::npos);
-    EXPECT_NE(start_up_batch(run, 'Y').find("\r\nC:\r\nY:\\ERRORLVL.COM\r\n"), std::string::npos);
+    EXPECT_NE(start_up_batch(run, 'Y').find("\r\nC:\r\ncls\r\nY:\\ERRORLVL.COM\r\n"
+                                            "if exist PLAY.BAT Y:\\ERRORLVL.COM /0\r\ncall PLAY /s\r\n"),
+              std::string::npos)
+        << start_up_batch(run, 'Y');
     EXPECT_EQ(dosbox_arguments(run, 'X')[1], "dosbox.conf");
+}
+
+// What DOS's shell runs for a command line's program name, when that may
+// be a batch file in the current directory.
+TEST(PlayDosboxInvocation, TheBatchFileACommandLineNames)
+{
+    struct Case {
+        std::string command, batch;
+    } cases[] = {
+        {"INST.BAT", "INST.BAT"},
+        {"  inst.bat /s", "inst.bat"},
+        {"INST", "INST.BAT"},
+        {"C:\\GAMES\\PLAY", "C:\\GAMES\\PLAY.BAT"},
+        {"..\\SETUP.BAT", "..\\SETUP.BAT"},
+        {"C:\\GAMES.V2\\PLAY", "C:\\GAMES.V2\\PLAY.BAT"},
+        {"PLAY/NOSOUND", "PLAY.BAT"},
+        {"PLAY>OUT.TXT", "PLAY.BAT"},
+        {"PLAY=1", "PLAY.BAT"},
+        {"GAME.EXE", ""},
+        {"GAME.COM nosound", ""},
+        {"GAME.", ""},
+        {"PL*.BAT", ""},
+        {"\"PLAY.BAT\"", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(batch_file_named(c.command), c.batch) << c.command;
+    }
 }
 
 // Our own drive takes the last letter that the run leaves, and there is

@@ -111,16 +111,32 @@ TEST_F(PlayDosboxKeysLearnt, AskedOnceAndAgainWhenTheExecutableChanges)
     EXPECT_TRUE(fs::is_empty(path("home")));
 }
 
-// Its path as the message shows it: a directory on PATH may hold any byte.
-TEST_F(PlayDosboxKeysLearnt, ADosboxThatWritesNoConfigurationIsAFailure)
+// Each way of saying nothing told apart, with the program's path as the
+// message shows it: a directory on PATH may hold any byte.
+TEST_F(PlayDosboxKeysLearnt, ADosboxThatSaysNothingIsAFailureWithItsCause)
 {
+    const std::string program = path("bin\x1b[2J/dosbox");
+    const std::string shown = path("bin\\x1b[2J/dosbox");
     fs::create_directories(path("bin\x1b[2J"));
-    write_host_file(path("bin\x1b[2J/dosbox"), "#!/bin/sh\necho $0: not really DOSBox >&2\nexit 0\n");
-    fs::permissions(path("bin\x1b[2J/dosbox"), fs::perms::owner_all);
-    Result<DosboxKeys> keys = learn_dosbox_keys(path("bin\x1b[2J/dosbox"));
-    ASSERT_FALSE(keys);
-    EXPECT_EQ(keys.failure().message.text(),
-              "cannot learn DOSBox's settings: " + path("bin\\x1b[2J/dosbox") + " -printconf wrote no configuration");
+    struct Case {
+        std::string script;
+        int status;
+        std::string message;  // after "cannot learn DOSBox's settings: "
+    } cases[] = {
+        {"#!/nonexistent/interpreter\n", NOT_FOUND, "cannot run " + shown + ": No such file or directory"},
+        {"#!/bin/sh\nexit 3\n", FAILED, shown + " -printconf ended with status 3"},
+        {"#!/bin/sh\nkill -KILL $$\n", FAILED, shown + " -printconf was ended by signal 9 (Killed)"},
+        {"#!/bin/sh\necho $0: not really DOSBox >&2\nexit 0\n", FAILED, shown + " -printconf wrote no configuration"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        write_host_file(program, c.script);
+        fs::permissions(program, fs::perms::owner_all);
+        Result<DosboxKeys> keys = learn_dosbox_keys(program);
+        ASSERT_FALSE(keys);
+        EXPECT_EQ(keys.failure().status, c.status);
+        EXPECT_EQ(keys.failure().message.text(), "cannot learn DOSBox's settings: " + c.message);
+    }
 }
 
 // A cache cut short anywhere, even within its last value or before its

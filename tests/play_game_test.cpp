@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "cd_mount.h"
 #include "game.h"
 #include "host_files.h"
 #include "scoped_variable.h"
@@ -87,6 +86,18 @@ TEST_F(PlayGame, TheImagesOfTheCd)
               path("config/brumvel/brumvel-play.conf") + ":1: \"cdrom\" has an empty name between its commas");
 }
 
+// A primary volume descriptor and nothing else: an ISO 9660 image of 17
+// sectors with that volume identifier.
+std::string iso_image(const std::string& identifier)
+{
+    std::string descriptor(2048, '\0');
+    descriptor.replace(0, 7, "\x01" "CD001" "\x01");
+    descriptor.replace(40, 32, (identifier + std::string(32, ' ')).substr(0, 32));
+    descriptor.replace(80, 4, std::string("\x11\0\0\0", 4));
+    descriptor.replace(128, 2, std::string("\0\x08", 2));
+    return std::string(16 * 2048, '\0') + descriptor;
+}
+
 // A CD that can be mounted elsewhere is named by its volume, a rip of it
 // too; any other game by its directory.
 TEST_F(PlayGame, TheIdentity)
@@ -95,19 +106,25 @@ TEST_F(PlayGame, TheIdentity)
     EXPECT_EQ(identity(plain), "/home/me/game");
     Game image = plain;
     image.image = "/home/me/game/GAME.CUE";
-    EXPECT_EQ(identity(image), "/home/me/game/GAME.CUE") << "its discs not read yet";
-    image.discs.push_back(Disc{});
-    image.discs.back().volume = {"GAME_DISC_1", "GAME_DIS.C_1", 681574400};
+    EXPECT_EQ(identity(image), "/home/me/game/GAME.CUE") << "an image without a volume";
+    image.volume = Volume{"GAME_DISC_1", "GAME_DIS.C_1", 681574400};
     EXPECT_EQ(identity(image), "cd:GAME_DISC_1:681574400");
     Game mounted{"/media/cdrom0/GAME", {}};
-    mounted.mounted_volume = Volume{"GAME_DISC_1", "GAME_DIS.C_1", 681574400};
+    mounted.volume = image.volume;
     mounted.below_volume = "/GAME";
     EXPECT_EQ(identity(mounted), "cd:GAME_DISC_1:681574400:/GAME");
     mounted.below_volume = "";
     EXPECT_EQ(identity(mounted), identity(image)) << "the CD and its image";
 
-    std::string below;
-    EXPECT_FALSE(mounted_cd_volume(path("cd"), below)) << "no CD's file system";
+    // As read, and as the path of the CD gives it, through a link too.
+    write_host_file(path("cd/GAME.ISO"), iso_image("GAME_DISC_1"));
+    fs::create_symlink(path("cd/GAME.ISO"), path("game.iso"));
+    const std::string key = "cd:GAME_DISC_1:" + std::to_string(17 * 2048);
+    EXPECT_EQ(identity(game(path("game.iso"))), key);
+    EXPECT_EQ(identity_at(path("game.iso")), key);
+    EXPECT_EQ(identity_at(path("cd")), path("cd")) << "no CD's file system";
+    EXPECT_EQ(identity_at(path("link.cue")), path("cd/GAME.CUE")) << "an image without a volume";
+    EXPECT_EQ(identity_at(path("gone")), std::nullopt);
 }
 
 } // namespace

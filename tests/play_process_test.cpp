@@ -7,8 +7,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <sched.h>
 #include <string>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,6 +23,9 @@
 
 #include "child.h"
 #include "ending_signals.h"
+#include "host_files.h"
+#include "scratch_directory.h"
+#include "private_mount.h"
 #include "process.h"
 
 namespace {
@@ -127,6 +137,215 @@ TEST(PlayProcess, WaitsAndPassesOnWhateverTheParentLeft)
     run = run_as_play(shell("kill -TERM $PPID; " + loop), parent);
     EXPECT_EQ(run.outcome.signal, SIGTERM);
     EXPECT_EQ(run.child.status, 128 + SIGTERM);
+}
+
+// The executable's directory comes from /proc; without it (a chroot, a
+// container) there is none, rather than an empty name that a file name
+// joined to it would put in the root.
+TEST(PlayProcess, OwnDirectoryWithAndWithoutProc)
+{
+    EXPECT_EQ(own_directory(), std::filesystem::canonical("/proc/self/exe").parent_path().string());
+    ChildResult child = run_in_child([] {
+        if (!private_tmpfs("/proc", "size=4k")) {
+            child_report("no namespace");
+            _exit(0);
+        }
+        std::optional<std::string> own = own_directory();
+        child_report(own ? "\"" + *own + "\"" : "none");
+        _exit(0);
+    });
+    if (child.report == "no namespace") {
+        GTEST_SKIP() << "no mount namespace can be made here to hide /proc";
+    }
+    EXPECT_EQ(child.report, "none");
+}
+
+// A play process traced by the test as a debugger traces a program, so that
+// a signal can be made to come at any instruction of its wait.
+class TracedPlay {
+public:
+    // Runs the stand-in, and stops once the stand-in has made ready: its
+    // spawn has returned and the wait is next. False where it cannot be
+    // traced.
+    bool start(const std::string& script, const std::string& ready)
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+                _exit(99);
+            }
+            raise(SIGSTOP);
+            take_signals();
+            Outcome outcome = run_program(shell(script));
+            if (pending_signal() != 0) {
+                handover::end_by_signal(pending_signal());
+            }
+            _exit(outcome.started ? 0 : 98);
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_ || !WIFSTOPPED(status) ||
+            ptrace(PTRACE_SETOPTIONS, pid_, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+            return false;
+        }
+        bool in_spawn = false;
+        int passed_on = 0;
+        for (;;) {
+            if (ptrace(PTRACE_SYSCALL, pid_, nullptr, passed_on) != 0 || waitpid(pid_, &status, 0) != pid_ ||
+                !WIFSTOPPED(status)) {
+                return false;
+            }
+            passed_on = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
+            __ptrace_syscall_info info{};
+            if (passed_on != 0 || ptrace(PTRACE_GET_SYSCALL_INFO, pid_, sizeof info, &info) <= 0) {
+                continue;
+            }
+            if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+                in_spawn = info.entry.nr == SYS_clone || info.entry.nr == SYS_clone3 || info.entry.nr == SYS_vfork;
+            } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && in_spawn && !info.exit.is_error) {
+                stand_in_ = static_cast<pid_t>(info.exit.rval);
+                break;
+            }
+        }
+        for (Clock::time_point end = Clock::now() + 10s; !std::filesystem::exists(ready); usleep(1000)) {
+            if (Clock::now() > end) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Runs up to count instructions, one by one; how many ran before it
+    // slept in a call instead.
+    int step(int count)
+    {
+        for (int done = 0; done < count; ++done) {
+            if (ptrace(PTRACE_SINGLESTEP, pid_, nullptr, nullptr) != 0 || !next_stop()) {
+                return done;
+            }
+        }
+        return count;
+    }
+
+    // The signal sent now, and the process let go.
+    void signal_and_let_go(int signal)
+    {
+        kill(pid_, signal);
+        signalled_ = Clock::now();
+        if (stopped_) {
+            ptrace(PTRACE_CONT, pid_, nullptr, nullptr);
+        }
+        // Its delivery, once the process lets it in.
+        while (waitpid(pid_, &status_, 0) == pid_ && WIFSTOPPED(status_)) {
+            if (WSTOPSIG(status_) == signal) {
+                ptrace(PTRACE_DETACH, pid_, nullptr, signal);
+                ended_ = false;
+                return;
+            }
+            ptrace(PTRACE_CONT, pid_, nullptr, WSTOPSIG(status_) == SIGTRAP ? 0 : WSTOPSIG(status_));
+        }
+    }
+
+    // Its status as the shell gives it (128 + the signal), once it has
+    // ended within the time after the signal; none when it has not.
+    std::optional<int> status_within(Clock::duration time)
+    {
+        while (!ended_ && !(ended_ = waitpid(pid_, &status_, WNOHANG) == pid_)) {
+            if (Clock::now() >= signalled_ + time) {
+                return std::nullopt;
+            }
+            usleep(10000);
+        }
+        pid_ = -1;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+    }
+
+    ~TracedPlay()
+    {
+        for (pid_t pid : {stand_in_, pid_}) {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+            }
+        }
+        if (pid_ > 0) {
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    // The stop after a step; false when the process sleeps in a call
+    // instead (for 100 ms running no further).
+    bool next_stop()
+    {
+        int status = 0;
+        for (int spin = 0; spin < 1000; ++spin, sched_yield()) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                return WIFSTOPPED(status);
+            }
+        }
+        for (int asleep = 0; asleep < 100; usleep(1000)) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                return WIFSTOPPED(status);
+            }
+            std::string stat = read_host_file("/proc/" + std::to_string(pid_) + "/stat");
+            std::size_t end = stat.rfind(')');
+            asleep = end != std::string::npos && stat.compare(end, 3, ") S") == 0 ? asleep + 1 : 0;
+        }
+        stopped_ = false;
+        return false;
+    }
+
+    pid_t pid_ = -1;
+    pid_t stand_in_ = -1;
+    bool stopped_ = true;  // in a stop of the trace, not asleep in a call
+    Clock::time_point signalled_;
+    int status_ = 0;
+    bool ended_ = true;
+};
+
+// SIGTERM at each of the last instructions before the wait sleeps, where a
+// signal whose handler runs after the look at the pending signal would go
+// unseen: passed on once, lost by a child that loses the first as DOSBox
+// does while it starts, and never again. A first run, stepped from the
+// spawn's return until it sleeps, counts the instructions; each of the
+// others is stepped to one of the last before the sleep and signalled
+// there. Whatever the instruction, the signal is passed on again, the
+// child ends and the play process ends by the signal.
+TEST(PlayProcess, ASignalAtAnyInstructionOfTheWaitIsPassedOnAgain)
+{
+    constexpr int LAST = 48;  // instructions before the sleep
+    ScratchDirectory scratch("traced");
+    auto script = [&](int run) {
+        std::string ready = scratch.path("ready" + std::to_string(run));
+        // Long enough to outlast the others' start on a loaded machine.
+        return std::pair{"trap 'trap - TERM' TERM; : > " + ready + "; i=0; while [ $i -lt 1200 ]; do sleep 0.05; "
+                         "i=$((i + 1)); done",
+                         ready};
+    };
+    int before_sleep = 0;
+    {
+        TracedPlay play;
+        auto [text, ready] = script(0);
+        if (!play.start(text, ready)) {
+            GTEST_SKIP() << "the test cannot trace a process here";
+        }
+        before_sleep = play.step(1000000);
+    }
+    if (before_sleep == 0) {
+        GTEST_SKIP() << "the test cannot run a process one instruction at a time here";
+    }
+    ASSERT_GT(before_sleep, LAST);
+    std::vector<std::unique_ptr<TracedPlay>> plays;
+    for (int run = 1; run <= LAST; ++run) {
+        auto [text, ready] = script(run);
+        plays.push_back(std::make_unique<TracedPlay>());
+        ASSERT_TRUE(plays.back()->start(text, ready));
+        plays.back()->step(before_sleep - run);
+        plays.back()->signal_and_let_go(SIGTERM);
+    }
+    for (int run = 1; run <= LAST; ++run) {
+        EXPECT_EQ(plays[run - 1]->status_within(KILL_GRACE + 1s), 128 + SIGTERM)
+            << "hung with the signal " << run << " instructions before the sleep";
+    }
 }
 
 } // namespace

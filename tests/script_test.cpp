@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "child.h"
-#include "install_record.h"
 #include "launcher_screens.h"
+#include "record_bytes.h"
 #include "scratch_drives.h"
 
 namespace {

@@ -1,27 +1,38 @@
 #include <cstdint>
 #include <iconv.h>
 #include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "cp437.h"
+#include "cp437_stand_ins.h"
 
 namespace {
+
+// Bytes in the C library's own conversion from the encoding.
+std::u32string library_decoded(const char* encoding, std::string bytes)
+{
+    iconv_t convert = iconv_open("UTF-32LE", encoding);
+    EXPECT_NE(convert, reinterpret_cast<iconv_t>(-1));
+    unsigned char out[64] = {};
+    char* in_at = bytes.data();
+    char* out_at = reinterpret_cast<char*>(out);
+    std::size_t in_left = bytes.size(), out_left = sizeof out;
+    EXPECT_NE(iconv(convert, &in_at, &in_left, &out_at, &out_left), static_cast<std::size_t>(-1)) << bytes;
+    iconv_close(convert);
+    std::u32string text;
+    for (std::size_t at = 0; at + 4 <= sizeof out - out_left; at += 4) {
+        text += static_cast<char32_t>(out[at] | out[at + 1] << 8 | out[at + 2] << 16 | out[at + 3] << 24);
+    }
+    return text;
+}
 
 // The C library's own table of the code page, for the bytes it defines as
 // characters (0x20 to 0x7E and 0x80 to 0xFF; it gives the rest as controls).
 char32_t library_glyph(std::uint8_t byte)
 {
-    iconv_t convert = iconv_open("UTF-32LE", "IBM437");
-    EXPECT_NE(convert, reinterpret_cast<iconv_t>(-1));
-    char in[1] = {static_cast<char>(byte)};
-    unsigned char out[4] = {};
-    char* in_at = in;
-    char* out_at = reinterpret_cast<char*>(out);
-    std::size_t in_left = 1, out_left = 4;
-    iconv(convert, &in_at, &in_left, &out_at, &out_left);
-    iconv_close(convert);
-    return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+    return library_decoded("IBM437", std::string(1, static_cast<char>(byte)))[0];
 }
 
 TEST(CodePage437, CharactersAreThoseOfTheCodePage)
@@ -31,6 +42,14 @@ TEST(CodePage437, CharactersAreThoseOfTheCodePage)
             EXPECT_EQ(cp437_glyph(static_cast<std::uint8_t>(byte)), library_glyph(static_cast<std::uint8_t>(byte)))
                 << std::hex << byte;
         }
+    }
+}
+
+TEST(CodePage437, GlyphsInUtf8)
+{
+    for (int byte = 0; byte < 0x100; ++byte) {
+        auto b = static_cast<std::uint8_t>(byte);
+        EXPECT_EQ(library_decoded("UTF-8", cp437_utf8(b)), std::u32string(1, cp437_glyph(b))) << std::hex << byte;
     }
 }
 

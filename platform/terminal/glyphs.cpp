@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "cp437.h"
+#include "cp437_stand_ins.h"
 
 namespace {
 

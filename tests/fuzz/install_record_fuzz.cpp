@@ -3,16 +3,23 @@
 // the record file holds, a record that is taken leaves the process in a
 // directory inside the drive it names, unless a link on the way points out
 // of it, and a refused one leaves the process where it was. A name's own
-// text (its "..", separators and case) never climbs out of its drive.
+// text (its "..", separators and case) never climbs out of its drive. The
+// hand-over's reader of the record, which the play command trusts to tell
+// where a record leads, takes the records the launcher takes, to the same
+// directory, and no other.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "dos.h"
+#include "drive_table.h"
 #include "in_directory.h"
 #include "install.h"
+#include "install_record.h"
 
 namespace {
 
@@ -22,6 +29,7 @@ struct DriveTable {
     fs::path root[2];  // C: and D:, as real paths
     fs::path outside;  // where the link that points out of C: leads
     fs::path record;   // C:\BRUMVEL.DIR on the host
+    std::vector<handover::Drive> drives;  // as the play command reads them
 };
 
 [[noreturn]] void fail(const char* what, const char* detail = "")
@@ -54,7 +62,8 @@ const DriveTable& drive_table()
         setenv("WINEPREFIX", prefix.c_str(), 1);
         return DriveTable{{fs::canonical(prefix / "drive_c"), fs::canonical(prefix / "dosdevices" / "d:")},
                           fs::canonical(prefix / "outside"),
-                          prefix / "drive_c" / "brumvel.dir"};
+                          prefix / "drive_c" / "brumvel.dir",
+                          handover::drive_table_drives(prefix.string())};
     }();
     return table;
 }
@@ -96,12 +105,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // this many is plenty.
     write_record(table.record, data, std::min<std::size_t>(size, 1024));
 
+    // Every drive is at its root, as reset left them.
+    std::optional<std::string> path = handover::read_install_record(table.root[0].string());
+    std::optional<std::string> read_back = path ? handover::install_record_directory(table.drives, {}, *path)
+                                                : std::nullopt;
+
     char designator[3];
     if (!enter_install_record(designator)) {
         if (current_directory() != table.root[0]) {
             fail("a refused record moved the process to", current_directory().c_str());
         }
+        if (read_back) {
+            fail("the reader took a record that the launcher refused, to", read_back->c_str());
+        }
         return 0;
+    }
+    if (!read_back || fs::canonical(*read_back) != current_directory()) {
+        fail("the reader did not take the record to where the launcher went:",
+             read_back ? read_back->c_str() : "(not taken)");
     }
     int drive = designator[0] - 'C';
     if (designator[1] != ':' || designator[2] != '\0' || (drive != 0 && drive != 1)) {

@@ -52,6 +52,7 @@ public:
     // is still running when the time is up.
     int wait_exit(std::chrono::milliseconds timeout = WAIT);
 
+    pid_t pid() const { return child_; }
     int columns() const { return screen_.columns(); }
     int rows() const { return screen_.rows(); }
     Cell cell(int column, int row) const { return screen_.cell(column, row); }

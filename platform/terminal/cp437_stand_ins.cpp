@@ -1,27 +1,8 @@
-#include "cp437.h"
+#include "cp437_stand_ins.h"
 
 #include <string_view>
 
 namespace {
-
-constexpr std::u32string_view glyphs =
-    U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼"
-    U"►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
-    U" !\"#$%&'()*+,-./"
-    U"0123456789:;<=>?"
-    U"@ABCDEFGHIJKLMNO"
-    U"PQRSTUVWXYZ[\\]^_"
-    U"`abcdefghijklmno"
-    U"pqrstuvwxyz{|}~⌂"
-    U"ÇüéâäàåçêëèïîìÄÅ"
-    U"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
-    U"áíóúñÑªº¿⌐¬½¼¡«»"
-    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
-    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
-    U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-    U"αßΓπΣσµτΦΘΩδ∞φε∩"
-    U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
-static_assert(glyphs.size() == 256);
 
 // Line-drawing letters for 0xB0 to 0xDF: double lines become single ones,
 // the shades the checkerboard, the half blocks the full block.
@@ -46,21 +27,6 @@ constexpr std::string_view high_ascii =
 static_assert(low_ascii.size() == 0x20 && high_ascii.size() == 0x80);
 
 } // namespace
-
-char32_t cp437_glyph(std::uint8_t byte) { return glyphs[byte]; }
-
-std::optional<std::uint8_t> cp437_byte(char32_t code_point)
-{
-    if (code_point < 0x80) {
-        return std::nullopt;
-    }
-    for (int byte = 0; byte < 256; ++byte) {
-        if (glyphs[byte] == code_point) {
-            return static_cast<std::uint8_t>(byte);
-        }
-    }
-    return std::nullopt;
-}
 
 char cp437_line_drawing(std::uint8_t byte)
 {

@@ -1,5 +1,6 @@
-// The install record as the installation leaves it in C:'s root: the DOS
-// directory of the game, then NULs up to the record's 67 bytes.
+// Install records as bytes, as an installation leaves them in C:'s root
+// (the DOS directory of the game, then NULs up to the record's 67 bytes)
+// or broken, for the tests to lay on a drive.
 #pragma once
 
 #include <cstddef>
