@@ -383,17 +383,25 @@ TEST_F(PlayCdInDosbox, CtrlF4ChangesTheDisc)
     EXPECT_EQ(two['D'].lengths.size(), 1u);
 }
 
-// The demo's CD image as the package installs it, read-only: installed
-// from it, the demo game plays its music from the CD, as DOSBox's sound,
-// written by SDL's disk driver, shows: a tone, where the game makes none
-// of its own.
+// The demo's CD image as the package installs it, read-only, for a player
+// with no drive table: a game of its own, named by the CD's volume, with
+// the drive table the command makes for it; installed from the image, the
+// demo game plays its music from the CD, as DOSBox's sound, written by
+// SDL's disk driver, shows: a tone, where the game makes none of its own.
 TEST_F(PlayCdInDosbox, TheDemosCdPlaysItsMusic)
 {
     fs::path demo = root / "usr/share/brumvel/demo-cd";
     install_read_only(DEMO_CD_DIRECTORY, demo);
-    extra_environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (root / "sound.raw").string()};
-    EXPECT_EQ(run_with_keys("I", {(demo / "BRUMVEL.CUE").string()}), 0) << own_lines() << log();
-    EXPECT_EQ(read(drive_c / "PLAYED.TXT"), "C:\\GAMES\\BRUMVEL\r\n\r\n");
+    const fs::path home = root / "fresh";
+    fs::create_directories(home);
+    extra_environment = {"HOME=" + home.string(), "WINEPREFIX=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
+                         "XDG_CACHE_HOME=", "XDG_CONFIG_HOME=", "SDL_AUDIODRIVER=disk",
+                         "SDL_DISKAUDIOFILE=" + (root / "sound.raw").string()};
+    EXPECT_EQ(run_with_keys("I", {(demo / "BRUMVEL.CUE").string()}), 0) << own_lines();
+    const fs::path prefix = game_table(home / ".local/share/brumvel");
+    EXPECT_EQ(prefix.filename().string().substr(0, 14), "cd_BRUMVEL_CD_");
+    EXPECT_EQ(read(prefix / "game"), "cd:BRUMVEL_CD:" + std::to_string(fs::file_size(demo / "BRUMVEL.ISO")) + "\n");
+    EXPECT_EQ(read(prefix / "drive_c/PLAYED.TXT"), "C:\\GAMES\\BRUMVEL\r\n\r\n");
     EXPECT_NE(own_lines().find("brumvel-play: decoded the music of " + (demo / "BRUMVEL.CUE").string() + " (1 file)"),
               std::string::npos)
         << own_lines();
