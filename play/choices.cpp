@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -77,9 +76,8 @@ void wait_for_enter()
     }
     tell(Message("press Enter to go back to the menu"));
     char byte = 0;
-    while (pending_signal() == 0 && byte != '\n') {
-        pollfd input = {STDIN_FILENO, POLLIN, 0};
-        if (poll(&input, 1, -1) > 0 && read(STDIN_FILENO, &byte, 1) <= 0) {
+    while (byte != '\n' && wait_readable(STDIN_FILENO)) {
+        if (read(STDIN_FILENO, &byte, 1) <= 0) {
             return;
         }
     }

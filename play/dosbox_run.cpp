@@ -4,6 +4,7 @@
 #include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "audio_tracks.h"
@@ -19,6 +20,9 @@
 namespace play {
 
 namespace {
+
+// What the record of a command on an 80x25 screen takes.
+constexpr unsigned long long RECORD_ROOM = 4 + 80 * 25 * 2;
 
 // Every byte written, or the failing call's own cause.
 Result<> write_new_file(const std::string& path, std::string_view bytes)
@@ -63,11 +67,30 @@ Result<> fill(const std::string& here, const DosboxInvocation& invocation)
 
 // What the errorlevel program wrote after the command, and DOSBox's own
 // failure from its output.
+// A record that is there but cut short, or none on a disk without room for
+// one, was not written: the program's end cannot be known, which must not
+// be taken for DOSBox closed before it ended.
+std::optional<Message> record_lost(const std::string& drive, bool there)
+{
+    struct statvfs disk;
+    bool full = statvfs(drive.c_str(), &disk) == 0 &&
+                static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < RECORD_ROOM;
+    if (!there && !full) {
+        return std::nullopt;
+    }
+    return Message("its record could not be written in ", drive, ": ",
+                   full ? cause(ENOSPC) : Message("it was cut short"));
+}
+
 void learn_end(const std::string& here, DosboxEnd& end)
 {
-    Result<std::string> bytes = read_regular_file(here + "/" + OWN_DRIVE + "/" + ERRORLEVEL_FILE, COMMAND_RECORD_LIMIT);
+    std::string drive = here + "/" + OWN_DRIVE;
+    Result<std::string> bytes = read_regular_file(drive + "/" + ERRORLEVEL_FILE, COMMAND_RECORD_LIMIT);
     std::optional<CommandRecord> record = bytes ? read_command_record(*bytes) : std::nullopt;
-    if (record && record->mode == RETURN_MODE_EXITED) {
+    if (std::optional<Message> lost = record ? std::nullopt : record_lost(drive, bool(bytes))) {
+        end.command = DosboxEnd::Command::unknown;
+        end.unknown_because = *lost;
+    } else if (record && record->mode == RETURN_MODE_EXITED) {
         end.command = DosboxEnd::Command::ended;
         end.errorlevel = record->code;
     } else if (record && record->mode == RETURN_MODE_RESIDENT) {

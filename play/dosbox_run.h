@@ -19,8 +19,10 @@ struct DosboxEnd {
     enum class Command {
         ended,      // it ran and ended: errorlevel is its errorlevel
         not_run,    // it ran no DOS program: DOS found none by its name, or it was one of the shell's
-        unfinished  // DOSBox ended before it did, or never came to it
+        unfinished,  // DOSBox ended before it did, or never came to it
+        unknown      // its record could not be written: why is in unknown_because
     } command = Command::unfinished;
+    Message unknown_because;
     int errorlevel = 0;
     TextScreen screen;       // the command's last text screen
     std::string exit_error;  // what DOSBox said when it failed ("Exit to error: ...")

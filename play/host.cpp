@@ -74,7 +74,7 @@ Host read_host(const std::string& prefix, const std::string& distribution, const
                const handover::DosState& handed_over)
 {
     Host host{handover::read_drive_table(prefix), lies_on_cd(distribution),
-              user_dosbox_configuration(dosbox_configuration), {}};
+              user_dosbox_configuration(dosbox_configuration), {}, display_environment()};
     note_case_twins(host.table, handover::place_on_drives(dosbox_drives(host.table), distribution),
                     host.case_twinned);
     if (!handed_over.drives.empty()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display_environment.h"
 #include "dos_state.h"
 #include "drive_table.h"
 
@@ -29,6 +30,7 @@ struct Host {
     // differs from it only in case: the names that have such a twin, along
     // the places that the plan may choose, each as the place it leads to.
     std::vector<handover::DosPlace> case_twinned;
+    DisplayEnvironment display;  // where DOSBox would draw
     MountedCd distribution_cd{};          // when the distribution directory lies on a CD's file system
     std::map<char, MountedCd> cd_drives{};  // the table's drives (but Z:) whose directories lie on one
 };

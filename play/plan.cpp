@@ -96,6 +96,9 @@ Result<Plan> wine_plan(const std::string& role, const std::string& command, cons
 Result<DosboxPlan> dosbox_plan(const std::string& role, const std::string& command, bool sound, const Game& game,
                              const Host& host)
 {
+    if (Result<> shown = display_for_dosbox(host.display); !shown) {
+        return shown.failure();
+    }
     DosboxPlan plan{role, {}, {}, command, sound, host.user_dosbox_configuration, game.settings.dosbox};
     Result<CdDrives> cd = cd_drives(game, host, free_letter(host.table));
     if (!cd) {

@@ -189,6 +189,24 @@ void take_signals()
 
 int pending_signal() { return pending; }
 
+bool wait_readable(int fd)
+{
+    // Held from the look at pending until ppoll sleeps, as in the wait for
+    // a child, so that no signal comes unseen between the two.
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &taken, &before);
+    pollfd input = {fd, POLLIN, 0};
+    int ready = 0;
+    while (pending == 0 && ready <= 0) {
+        ready = ppoll(&input, 1, nullptr, &before);
+        if (ready < 0 && errno != EINTR) {
+            break;
+        }
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return pending == 0 && ready > 0;
+}
+
 namespace {
 
 // The terminal's modes while a child runs: one that dies by a signal it

@@ -43,6 +43,10 @@ void take_signals();
 // while there is none.
 int pending_signal();
 
+// Waits until fd is readable; false, at once, when a signal that should
+// end the play command has come, before the wait or during it.
+bool wait_readable(int fd);
+
 struct Outcome {
     bool started = false;  // false: error says why (an errno value)
     int error = 0;

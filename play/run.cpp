@@ -58,6 +58,8 @@ Result<ProgramEnd> ran_in_dosbox(const DosboxPlan& plan, const std::string& emul
                                               words.empty() ? "" : words[0], "\" in ",
                                               handover::dos_path(plan.current.letter, plan.current.below)))};
     }
+    case DosboxEnd::Command::unknown:
+        return Failure{FAILED, Message("how ", plan.role, " ended cannot be known: ", end->unknown_because)};
     case DosboxEnd::Command::unfinished:
         break;
     }

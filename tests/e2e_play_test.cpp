@@ -418,6 +418,20 @@ TEST_F(PlayInDosbox, ABatchFileIsAProgram)
         << own_lines();
 }
 
+// On a text console DOSBox would draw its picture as text art into its log
+// and take no keys: with no display and no SDL driver named, it is not
+// started, and the player is told what to do.
+TEST_F(PlayInDosbox, WithoutADisplayDosboxIsNotStarted)
+{
+    extra_environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="};
+    EXPECT_EQ(run_with_keys("P"), 1);
+    EXPECT_NE(own_lines().find("brumvel-play: DOSBox has no display to show the game on: DISPLAY, WAYLAND_DISPLAY "
+                               "and SDL_VIDEODRIVER are unset."),
+              std::string::npos)
+        << own_lines();
+    EXPECT_FALSE(fs::exists(root / "state/brumvel/dosbox.log")) << "DOSBox ran";
+}
+
 // The demo as the package installs it, read-only, for a user who has no
 // drive table: the play command makes its own, says where, and the whole
 // cycle plays on it, the game's screen shown for a few seconds.

@@ -9,6 +9,7 @@
 
 #include "child.h"
 #include "dosbox_run.h"
+#include "process.h"
 #include "private_mount.h"
 #include "scratch_directory.h"
 
@@ -16,8 +17,8 @@ namespace {
 
 using namespace play;
 
-// Fills the file system that holds directory to its last page.
-void fill_but_a_page(const std::string& directory)
+// Fills the file system that holds directory to all but pages of it.
+void fill_but(const std::string& directory, off_t pages = 1)
 {
     std::string fill = directory + "/fill";
     int fd = open(fill.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -26,7 +27,7 @@ void fill_but_a_page(const std::string& directory)
     for (ssize_t written; (written = write(fd, block.data(), block.size())) > 0;) {
         size += written;
     }
-    if (ftruncate(fd, size - 4096) != 0) {
+    if (ftruncate(fd, size - pages * 4096) != 0) {
         std::abort();
     }
     close(fd);
@@ -43,7 +44,7 @@ TEST(PlayDosboxRun, AFileCutShortByAFullDiskGivesItsOwnCause)
             child_report("no namespace");
             _exit(0);
         }
-        fill_but_a_page(tmp);
+        fill_but(tmp);
         setenv("TMPDIR", tmp.c_str(), 1);
         DosboxPlan plan{"the game", {}, {'C', {}}, "GAME.COM", true, "",
                         {{"dosbox", "comment", std::string(3 * 4096, 'x'), "a:1"}}};
@@ -57,6 +58,47 @@ TEST(PlayDosboxRun, AFileCutShortByAFullDiskGivesItsOwnCause)
     }
     EXPECT_TRUE(child.report.starts_with("cannot write " + tmp + "/brumvel-play-")) << child.report;
     EXPECT_TRUE(child.report.ends_with("/dosbox.conf: No space left on device")) << child.report;
+}
+
+// A program that ran to its end on a disk that then had no room for its
+// record: its end cannot be known, and is no "DOSBox was closed" with 0.
+TEST(PlayDosboxRun, AnEndThatCouldNotBeRecordedIsNoEnd)
+{
+    const std::string dosbox = find_program("dosbox");
+    if (dosbox.empty()) {
+        GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+    }
+    ScratchDirectory scratch("dosbox-run");
+    const std::string tmp = scratch.path();
+    ChildResult child = run_in_child([&] {
+        if (!private_tmpfs(tmp, "size=64k")) {
+            child_report("no namespace");
+            _exit(0);
+        }
+        setenv("TMPDIR", tmp.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("HOME", tmp.c_str(), 1);
+        // Room for the run's three files, and none for the record.
+        fill_but(tmp, 3);
+        DosboxLog log;
+        if (!log.open_at(scratch.path() + ".log")) {
+            child_report("no log");
+            _exit(0);
+        }
+        DosboxPlan plan{"the game", {{'C', TEST_DISTRIBUTION}}, {'C', {}}, "EXITWITH.COM 2", false, "", {}};
+        Result<DosboxEnd> end = run_dosbox(dosbox, plan, &log);
+        child_report(!end ? end.failure().message.text()
+                          : end->command == DosboxEnd::Command::unknown ? end->unknown_because.text()
+                                                                        : "known: " + std::to_string(end->errorlevel));
+        _exit(0);
+    });
+    if (child.report == "no namespace") {
+        GTEST_SKIP() << "no mount namespace can be made here for a small file system";
+    }
+    EXPECT_TRUE(child.report.starts_with("its record could not be written in " + tmp + "/brumvel-play-"))
+        << child.report;
+    EXPECT_TRUE(child.report.ends_with("/run: No space left on device")) << child.report;
 }
 
 } // namespace

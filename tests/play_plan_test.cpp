@@ -82,6 +82,7 @@ Host host_of(const Case& c)
 {
     Host host;
     host.table.prefix = "/p";
+    host.display.display = ":0";
     for (const auto& [letter, root] : c.table) {
         host.table.letters += letter;
         if (!root.empty()) {
@@ -160,6 +161,7 @@ void table_cds_and_cd(Game& game, Host& host)
 void no_prefix(Game&, Host& host) { host.table = {}; }
 void wine(Game& game, Host&) { game.settings.emulator = Settings::Emulator::wine; }
 void twin(Game&, Host& host) { host.case_twinned.push_back({'C', {"GAMES"}}); }
+void no_display(Game&, Host& host) { host.display = {}; }
 
 // Every letter from C: to Z:, each a drive.
 std::vector<std::pair<char, std::string>> every_letter()
@@ -217,6 +219,11 @@ TEST(PlayPlan, WhereTheCdGoesAndWhereTheProgramRuns)
          "refused 1: no drive letter is left for the distribution directory"},
         {"nor for the CD", Install{}, every_letter(), "/cd", "refused 1: no drive letter is left for the CD-ROM drive",
          on_cd},
+        {"DOSBox needs a display", PlayWithoutSound{}, C, "/cd",
+         "refused 1: DOSBox has no display to show the game on: DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER are "
+         "unset. Play in a graphical session (over ssh, with ssh -X), or without picture or sound: "
+         "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy brumvel-play",
+         no_display},
         {"an installer needs a table to write to", Install{}, {}, "/cd",
          "refused 1: there is no drive table for the installer to write to: set WINEPREFIX or HOME", no_prefix},
     };

@@ -139,6 +139,39 @@ TEST(PlayProcess, WaitsAndPassesOnWhateverTheParentLeft)
     EXPECT_EQ(run.child.status, 128 + SIGTERM);
 }
 
+// Waiting for a key ends for a signal that came before the wait or during
+// it, and for input that is there.
+TEST(PlayProcess, WaitingForInputEndsForASignal)
+{
+    ChildResult child = run_in_child([] {
+        take_signals();
+        int ends[2];
+        if (pipe(ends) != 0) {
+            _exit(1);
+        }
+        std::string said;
+        if (write(ends[1], "\n", 1) == 1) {
+            said += wait_readable(ends[0]) ? "readable" : "not readable";
+        }
+        char byte;
+        if (read(ends[0], &byte, 1) != 1) {
+            _exit(1);
+        }
+        // A signal during the wait, from a child of ours a moment later.
+        pid_t parent = getpid();
+        if (fork() == 0) {
+            usleep(200 * 1000);
+            kill(parent, SIGTERM);
+            _exit(0);
+        }
+        said += wait_readable(ends[0]) ? ", readable" : ", not readable";
+        said += wait_readable(ends[0]) ? ", readable" : ", not readable";  // pending already
+        child_report(said + " " + std::to_string(pending_signal()));
+        _exit(0);
+    });
+    EXPECT_EQ(child.report, "readable, not readable, not readable " + std::to_string(SIGTERM));
+}
+
 // The executable's directory comes from /proc; without it (a chroot, a
 // container) there is none, rather than an empty name that a file name
 // joined to it would put in the root.

@@ -14,7 +14,7 @@
 // A position or length in frames as a cue sheet writes it.
 inline std::string cue_msf(long frames)
 {
-    char text[16];
+    char text[64];  // room for any long, as the compiler counts it
     std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", frames / 4500, frames / 75 % 60, frames % 75);
     return text;
 }
