@@ -392,11 +392,9 @@ TEST_F(PlayCdInDosbox, TheDemosCdPlaysItsMusic)
 {
     fs::path demo = root / "usr/share/brumvel/demo-cd";
     install_read_only(DEMO_CD_DIRECTORY, demo);
-    const fs::path home = root / "fresh";
-    fs::create_directories(home);
-    extra_environment = {"HOME=" + home.string(), "WINEPREFIX=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
-                         "XDG_CACHE_HOME=", "XDG_CONFIG_HOME=", "SDL_AUDIODRIVER=disk",
-                         "SDL_DISKAUDIOFILE=" + (root / "sound.raw").string()};
+    const fs::path home = use_fresh_account();
+    extra_environment.insert(extra_environment.end(),
+                             {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (root / "sound.raw").string()});
     EXPECT_EQ(run_with_keys("I", {(demo / "BRUMVEL.CUE").string()}), 0) << own_lines();
     const fs::path prefix = game_table(home / ".local/share/brumvel");
     EXPECT_EQ(prefix.filename().string().substr(0, 14), "cd_BRUMVEL_CD_");

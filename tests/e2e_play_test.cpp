@@ -439,10 +439,7 @@ TEST_F(PlayInDosbox, ThePackagesDemoOnAFreshAccount)
 {
     fs::path demo = root / "usr/share/brumvel/demo";
     install_read_only(DEMO_DIRECTORY, demo);
-    const fs::path home = root / "fresh";
-    fs::create_directories(home);
-    extra_environment = {"HOME=" + home.string(), "WINEPREFIX=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
-                         "XDG_CACHE_HOME=", "XDG_CONFIG_HOME="};
+    const fs::path home = use_fresh_account();
     working_directory = home;
     PtyTerminal& t = start({demo.string()});
     ASSERT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();

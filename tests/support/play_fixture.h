@@ -159,6 +159,17 @@ protected:
 
     void install_by_hand(const std::string& directory) { write(drive_c / "BRUMVEL.DIR", install_record(directory)); }
 
+    // A player with no drive table and none of the XDG directories set: a
+    // fresh HOME, given back, where the command keeps all of its own.
+    fs::path use_fresh_account()
+    {
+        const fs::path home = root / "fresh";
+        fs::create_directories(home);
+        extra_environment = {"HOME=" + home.string(), "WINEPREFIX=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
+                             "XDG_CACHE_HOME=", "XDG_CONFIG_HOME="};
+        return home;
+    }
+
     void use_settings(const std::string& text) { write(distribution / "brumvel-play.conf", text); }
     void use_user_settings(const std::string& text) { write(root / "config/brumvel/brumvel-play.conf", text); }
 
