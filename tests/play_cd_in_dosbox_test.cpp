@@ -16,6 +16,7 @@
 #include "disc_image.h"
 #include "host_files.h"
 #include "scratch_directory.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -231,10 +232,14 @@ TEST_F(CdInDosbox, LabelsEachDriveMountedInLetterOrder)
 // images: its label and tracks follow, and after the last comes the first.
 TEST_F(CdInDosbox, CtrlF4ChangesTheDisc)
 {
-    for (const char* program : {"xvfb-run", "xdotool"}) {
-        if (!on_path(program)) {
-            GTEST_SKIP() << program << " is not installed (Debian packages xvfb and xdotool)";
-        }
+    if (!on_path("xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    }
+    // A server of the test's own, on a display it picked itself: xvfb-run -a
+    // can pick one that a test beside it picks too.
+    Xvfb server("1024x768x24");
+    if (server.display().empty()) {
+        GTEST_SKIP() << "Xvfb did not start (Debian package xvfb)";
     }
     fs::create_directories(scratch.path("run"));
     tone("tone3.raw", 3);
@@ -269,7 +274,7 @@ TEST_F(CdInDosbox, CtrlF4ChangesTheDisc)
                   // DOSBox can hang in its own handler of SIGTERM.
                   "wait_for \"! kill -0 $dosbox 2>/dev/null\" || kill -KILL $dosbox\n"
                   "wait $dosbox\n");
-    std::string command = "xvfb-run -a sh '" + scratch.path("swap.sh") + "'";
+    std::string command = "DISPLAY=" + server.display() + " sh '" + scratch.path("swap.sh") + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << read_host_file(log);
     struct Case {
         const char* report;
