@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""The play command's goal: from the key (I, P, or a start with the game
-installed) to the DOS program running, within 5 % of DOSBox's own start.
+"""The play command's goals: from the key (I, P, or a start with the game
+installed) to the DOS program running, within 5 % of DOSBox's own start;
+and with a CD image of a 650 MB data track and 60 minutes of raw audio,
+within 2 % of a bare DOSBox given the same imgmount.
 
 Runs DOSBox headless on the tests' distribution (the demo's programs, the
 game without its wait), in one run: a bare `dosbox -c exit` (start to end),
@@ -11,15 +13,22 @@ file it makes exists. The settings hold a DOSBox setting, so that every
 start checks it against what DOSBox knows; the start to the menu is
 measured with that knowledge cached and with DOSBox asked each time.
 
+The CD image: a cue sheet whose data track is an ISO 9660 image of the
+distribution's files made 650 MB long, and twelve raw audio tracks of five
+minutes each, all sparse (a few hundred KB of the disk); the bare DOSBox
+mounts the same cue sheet with imgmount and runs the game from the CD, or
+from drive C installed, with the CD mounted, as brumvel-play does.
+
 General MIDI: the same runs of the installer and of the installed game
 with the synthesizer the command starts for them and with music = none,
 side by side (the installer and the game after it: the synthesizer of
-the first run ended before the second). The machine has no sound, so the real play command reads a
-stand-in sequencer's client list (with the kernel's MIDI-through port) and
-the sound font from files its environment names (brumvel_play_stand_ins),
-and FluidSynth itself runs, with its sound going to /dev/null: DOSBox is
-given the MIDI-through port and FluidSynth loads its sound font while
-DOSBox starts. The goal: under 10 ms more with it.
+the first run ended before the second). The machine has no sound, so the
+real play command reads a stand-in sequencer's client list (with the
+kernel's MIDI-through port) and the sound font from files its environment
+names (brumvel_play_stand_ins), and FluidSynth itself runs, with its sound
+going to /dev/null: DOSBox is given the MIDI-through port and FluidSynth
+loads its sound font while DOSBox starts. The goal: under 10 ms more with
+it.
 
 Xlib and XRandR: the start of an empty program linked with them and of
 one linked with neither, side by side, is what linking them costs each
@@ -43,8 +52,12 @@ import time
 import e2e
 
 GOAL_RATIO = 1.05  # of a bare DOSBox's start to the same program running
+CD_GOAL_RATIO = 1.02  # the same with the large CD image
 SYNTHESIZER_GOAL = 0.010  # what starting the synthesizer may add, in seconds
 STARTS = 50  # process starts in one measure of a program's start
+DATA_TRACK_BYTES = 650 * 1000 * 1000
+AUDIO_TRACKS = 12
+AUDIO_TRACK_BYTES = 5 * 60 * 75 * 2352  # five minutes of raw CD audio
 
 
 def build(directory):
@@ -113,6 +126,31 @@ class Scratch:
                     STAND_IN_SEQUENCER_CLIENTS=os.path.join(self.root, "clients"), STAND_IN_SOUND_FONT=sound_font,
                     SDL_AUDIODRIVER="alsa", PULSE_SERVER="", XDG_CONFIG_HOME=os.path.join(self.root, music))
 
+    def make_cd(self):
+        """The large CD image, BENCH.CUE, beside the distribution's files."""
+        files = os.path.join(self.root, "cd-files")
+        shutil.copytree(self.distribution, files)
+        data = os.path.join(self.distribution, "DATA.ISO")
+        subprocess.run(["genisoimage", "-quiet", "-V", "BENCH", "-o", data, files], check=True)
+        os.truncate(data, DATA_TRACK_BYTES)
+        sheet = 'FILE "DATA.ISO" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n'
+        for n in range(AUDIO_TRACKS):
+            name = f"AUDIO{n + 1:02}.BIN"
+            with open(os.path.join(self.distribution, name), "wb") as track:
+                track.truncate(AUDIO_TRACK_BYTES)
+            sheet += f'FILE "{name}" BINARY\n  TRACK {n + 2:02} AUDIO\n    INDEX 01 00:00:00\n'
+        with open(os.path.join(self.distribution, "BENCH.CUE"), "w") as cue:
+            cue.write(sheet)
+        self.cue = os.path.join(self.distribution, "BENCH.CUE")
+        self.cd_distribution = os.path.join(self.root, "cd-dist")
+        os.makedirs(self.cd_distribution)
+        with open(os.path.join(self.distribution, "brumvel-play.conf")) as settings:
+            text = settings.read()
+        with open(os.path.join(self.cd_distribution, "brumvel-play.conf"), "w") as settings:
+            settings.write(text + f"cdrom = {self.cue}\n")
+        for name in ("readme.txt", "bootdisk.txt"):
+            shutil.copy(os.path.join(self.distribution, name), self.cd_distribution)
+
     def path(self, dos_name):
         return os.path.join(self.drive_c, *dos_name.split("\\"))
 
@@ -148,12 +186,27 @@ def bare_game(dosbox, scratch):
     return running - start
 
 
-def play(program, scratch, key, first_file, env=None):
+def bare_cd_game(dosbox, scratch, installed):
+    """The large image mounted as brumvel-play mounts it: the game run from
+    the CD, or installed on drive C with the CD mounted."""
+    scratch.install()
+    place = ["-c", "C:", "-c", "cd \\GAMES\\BRUMVEL"] if installed else ["-c", "D:"]
+    start = time.perf_counter()
+    process = subprocess.Popen([dosbox, "-c", f"mount c {scratch.drive_c}", "-c", f"imgmount d {scratch.cue} -t iso",
+                                *place, "-c", "GAME.COM", "-c", "exit"],
+                               env=scratch.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    running = wait_for(scratch.path("PLAYED.TXT"))
+    process.wait()
+    scratch.uninstall()
+    return running - start
+
+
+def play(program, scratch, key, first_file, distribution=None, env=None):
     """From the key to the DOS program's first file; without a key, from
     the start of brumvel-play."""
     if key is None:
         scratch.install()
-    session = e2e.Session([program], scratch.distribution, env or scratch.env)
+    session = e2e.Session([program], distribution or scratch.distribution, env or scratch.env)
     start = session.start
     if key is not None:
         session.until(e2e.MENU_MARK)
@@ -182,7 +235,7 @@ def play_music(program, scratch, key, first_file, env):
     """play(), and that the synthesizer was started for music = auto
     alone."""
     started = os.path.join(scratch.root, "synthesizer-started")
-    took = play(program, scratch, key, first_file, env)
+    took = play(program, scratch, key, first_file, env=env)
     if os.path.exists(started) != env["XDG_CONFIG_HOME"].endswith("auto"):
         raise RuntimeError(f"the synthesizer was {'' if os.path.exists(started) else 'not '}started with "
                            f"{env['XDG_CONFIG_HOME']}")
@@ -217,7 +270,9 @@ def main():
     sound_font = next((font for font in ("/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2")
                        if os.path.exists(font)), None)
     scratch = Scratch(args.build)
+
     try:
+        scratch.make_cd()
         bare_exit(dosbox, scratch)  # DOSBox writes its configuration into the scratch home once
         # Each with whether the goal holds it: one DOSBox start each, but
         # the whole cycle, which starts DOSBox twice.
@@ -232,6 +287,14 @@ def main():
             ("brumvel-play, P to the game running", lambda: play(program, scratch, b"P", "PLAYED.TXT"), True),
             ("brumvel-play, start to the installed game running", lambda: play(program, scratch, None, "PLAYED.TXT"),
              True),
+            ("bare dosbox, the large CD image, start to the game running on it",
+             lambda: bare_cd_game(dosbox, scratch, False), False),
+            ("brumvel-play, the large CD image, P to the game running on it",
+             lambda: play(program, scratch, b"P", "PLAYED.TXT", scratch.cd_distribution), "cd"),
+            ("bare dosbox, the large CD image, start to the installed game running",
+             lambda: bare_cd_game(dosbox, scratch, True), False),
+            ("brumvel-play, the large CD image, start to the installed game running",
+             lambda: play(program, scratch, None, "PLAYED.TXT", scratch.cd_distribution), "cd installed"),
             ("empty program linked with Xlib and XRandR, start to end", lambda: starts(x_linked, scratch), False),
             ("empty program linked with neither, start to end", lambda: starts(unlinked, scratch), False),
         ]
@@ -254,6 +317,7 @@ def main():
                         stand_ins, scratch, key, first_file,
                         scratch.with_synthesizer(fluidsynth, sound_font, music)), False))
                 synthesizer_pairs.append(pair)
+
         # Interleaved, so that a slow moment of the machine falls on all alike.
         times = {title: [] for title, _, _ in measures}
         for _ in range(args.runs):
@@ -268,14 +332,21 @@ def main():
     x_cost = medians["empty program linked with Xlib and XRandR, start to end"] - \
         medians["empty program linked with neither, start to end"]
     print(f"  linking Xlib and XRandR costs each start {x_cost * 1000:.2f} ms")
-    limit = medians["bare dosbox, start to the game running"] * GOAL_RATIO
+    # Each goal's bare DOSBox and its ratio.
+    peers = {
+        True: ("bare dosbox, start to the game running", GOAL_RATIO),
+        "cd": ("bare dosbox, the large CD image, start to the game running on it", CD_GOAL_RATIO),
+        "cd installed": ("bare dosbox, the large CD image, start to the installed game running", CD_GOAL_RATIO),
+    }
     met = True
     for title, _, goal in measures:
         if goal:
+            peer, ratio = peers[goal]
+            limit = medians[peer] * ratio
             ok = medians[title] <= limit
             met = met and ok
             print(f"  {'met   ' if ok else 'MISSED'} {title}: {medians[title] * 1000:.1f} ms, "
-                  f"goal {limit * 1000:.1f} ms (a bare DOSBox's start to the game running, + 5 %)")
+                  f"goal {limit * 1000:.1f} ms ({peer}, + {round((ratio - 1) * 100)} %)")
     for goal, with_it, without in synthesizer_pairs:
         added = medians[with_it] - medians[without]
         ok = added < SYNTHESIZER_GOAL

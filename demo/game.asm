@@ -3,6 +3,9 @@
 ; screen of its own with the same until a key is pressed or WAIT_TICKS
 ; timer ticks (18.2 a second) have gone by, so that its window is seen.
 ; MARKER names another file in its place, for another game.
+; When the first CD-ROM drive has an audio track 2, as the demo's CD image
+; has, the music plays from there meanwhile, as a game of CD-ROM days
+; played its own (MSCDEX's PLAY AUDIO), and stops when the game ends.
         cpu     8086
         org     100h
 
@@ -65,7 +68,13 @@ find_end:
         int     21h
 
         call    show_screen
+        call    play_music
         call    wait_for_key_or_time
+        cmp     byte [playing], 0
+        je      quiet
+        mov     bx, stop_audio
+        call    device_request
+quiet:
         mov     ax, 0003h               ; the DOS prompt comes back on a clear screen
         int     10h
         mov     ax, 4C00h
@@ -130,6 +139,49 @@ put_bytes:
 put_done:
         ret
 
+; Track 2 of the first CD-ROM drive played to the disc's end, when it is
+; an audio track.
+play_music:
+        mov     ax, 1500h               ; MSCDEX: the CD-ROM drives
+        xor     bx, bx
+        int     2Fh
+        test    bx, bx
+        jz      no_music
+        mov     [cd_drive], cx
+        mov     bx, track_info          ; IOCTL input: Audio Track Info of track 2
+        mov     word [track_info + 0Eh], track_control
+        mov     [track_info + 10h], ds
+        call    device_request
+        jc      no_music
+        test    byte [track_control + 6], 40h   ; a data track
+        jnz     no_music
+        mov     ax, [track_control + 2] ; its start, Red Book: frame, second,
+        mov     [play_audio + 0Eh], ax
+        mov     ax, [track_control + 4] ; minute
+        mov     [play_audio + 10h], ax
+        mov     bx, play_audio
+        call    device_request
+        jc      no_music
+        mov     byte [playing], 1
+no_music:
+        ret
+
+; The device request at BX to the CD-ROM drive; CF set when the driver
+; reports an error.
+device_request:
+        push    ds
+        pop     es
+        mov     cx, [cd_drive]
+        mov     ax, 1510h
+        int     2Fh
+        test    word [bx + 3], 8000h
+        jz      request_done
+        stc
+        ret
+request_done:
+        clc
+        ret
+
 ; Returns once a key was pressed (and takes it) or WAIT_TICKS have passed.
 wait_for_key_or_time:
         mov     ax, BIOS_DATA
@@ -161,4 +213,20 @@ failed          db      'Cannot write ', MARKER, '.', 13, 10, '$'
 directory_end   dw      0
 tail_length     dw      0
 text_end        dw      0
+cd_drive        dw      0
+playing         db      0
+track_info      db      1Ah, 0, 3       ; length, unit, IOCTL input
+                times   0Eh - 3 db 0
+                dd      0               ; the control block's address
+                dw      7               ; its length
+                times   1Ah - 14h db 0
+track_control   db      0Bh, 2          ; Audio Track Info, track 2
+                times   6 db 0
+play_audio      db      16h, 0, 84h     ; PLAY AUDIO
+                times   13 - 3 db 0
+                db      1               ; Red Book addresses
+                dd      0               ; the start
+                dd      75 * 60 * 74    ; frames: on to the disc's end
+stop_audio      db      0Dh, 0, 85h     ; STOP AUDIO
+                times   13 - 3 db 0
 text:

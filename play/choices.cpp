@@ -190,7 +190,7 @@ Result<handover::DosState> handed_over(const PlayPrefix& prefix)
 
 Result<int> run_launcher(Session& session)
 {
-    if (Result<> enterable = check_enterable(session.game.distribution); !enterable) {
+    if (Result<> enterable = check_enterable(session.launcher_directory()); !enterable) {
         return enterable.failure();
     }
     const std::string& game_command = session.game.settings.game.value;
@@ -217,12 +217,13 @@ Result<int> run_launcher(Session& session)
     // What the menu will not find, said before it is shown, and not when
     // the launcher finds the game installed and shows none.
     if (record.whose != RecordOnDriveC::Whose::this_games && !session.texts_told) {
-        for (const Message& missing : missing_texts(session.game.distribution)) {
+        for (const Message& missing : missing_texts(session.launcher_directory(),
+                                                    session.texts ? session.game.discs.front().image : "")) {
             tell(missing);
         }
         session.texts_told = true;
     }
-    Outcome outcome = run_program({session.launcher}, session.game.distribution, environment);
+    Outcome outcome = run_program({session.launcher}, session.launcher_directory(), environment);
     if (std::optional<Failure> failure = failure_of(outcome, session.launcher)) {
         return *failure;
     }

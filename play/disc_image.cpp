@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "drive_table.h"
+#include "mount_table.h"
 #include "regular_file.h"
-#include "settings.h"
 #include "text.h"
 #include "whole_file.h"
 
@@ -155,39 +155,6 @@ bool copy_extent(Reader& reader, std::uint32_t extent, std::uint32_t length, con
 
 std::string real_path(const std::string& path) { return handover::resolved_path(path).value_or(""); }
 
-// A mountinfo path with its octal escapes (\040 for a blank) undone.
-std::string unescaped_mount_path(std::string_view field)
-{
-    std::string path;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
-            field[i + 3] >= '0' && field[i + 3] <= '7') {
-            path += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            path += field[i];
-        }
-    }
-    return path;
-}
-
-std::vector<std::string_view> fields_of(std::string_view line)
-{
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    while (start < line.size()) {
-        std::size_t end = line.find(' ', start);
-        if (end == std::string_view::npos) {
-            end = line.size();
-        }
-        if (end > start) {
-            fields.push_back(line.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return fields;
-}
-
 } // namespace
 
 DataTrack iso_data_track(const std::string& path) { return DataTrack{path, 0, SECTOR, 0}; }
@@ -306,18 +273,18 @@ std::string cd_device_of(std::string_view mountinfo, std::string_view path)
     std::string device;
     std::size_t longest = 0;
     for (const std::string& line : lines_of(mountinfo)) {
-        std::vector<std::string_view> fields = fields_of(line);
+        std::vector<std::string_view> fields = mount_fields(line);
         auto separator = std::find(fields.begin(), fields.end(), "-");
         if (fields.size() < 5 || separator == fields.end() || fields.end() - separator < 3) {
             continue;
         }
-        std::string point = unescaped_mount_path(fields[4]);
+        std::string point = unescaped_mount_field(fields[4]);
         std::string_view type = separator[1];
         bool below = path == point || point == "/" ||
                      (path.size() > point.size() && path.substr(0, point.size()) == point && path[point.size()] == '/');
         if (below && point.size() >= longest) {
             longest = point.size();
-            device = type == "iso9660" || type == "udf" ? unescaped_mount_path(separator[2]) : "";
+            device = type == "iso9660" || type == "udf" ? unescaped_mount_field(separator[2]) : "";
         }
     }
     return device;

@@ -12,7 +12,6 @@ namespace play {
 namespace {
 
 constexpr const char* CONFIGURATION = "dosbox.conf";
-constexpr const char* IMAGE = "cd.iso";
 constexpr const char* USER_DIRECTORY = "user";
 // On our drive.
 constexpr const char* BATCH = "RUN.BAT";
@@ -22,12 +21,31 @@ constexpr const char* ANSWERS = "SETUP.TXT";
 
 std::string letter_name(char letter) { return std::string(1, static_cast<char>(letter - 'A' + 'a')); }
 
+// A word of a batch file line as DOSBox reads it: "%" doubled.
+std::string batch_word(const std::string& word)
+{
+    std::string text;
+    for (char c : word) {
+        text += c == '%' ? "%%" : std::string(1, c);
+    }
+    return text;
+}
+
 std::string mount_line(const Mount& mount)
 {
     std::string drive(1, mount.letter);
     switch (mount.kind) {
-    case Mount::Kind::cdrom: return "mount " + drive + " " + letter_name(mount.letter) + " -t cdrom";
-    case Mount::Kind::image: return "imgmount " + drive + " " + IMAGE + " -t iso";
+    case Mount::Kind::cdrom:
+        return "mount " + drive + " " + letter_name(mount.letter) + " -t cdrom" +
+               (mount.label.empty() ? "" : " -label " + batch_word(mount.label)) +
+               (mount.sdl_drive < 0 ? "" : " -usecd " + std::to_string(mount.sdl_drive));
+    case Mount::Kind::image: {
+        std::string line = "imgmount " + drive;
+        for (const std::string& image : mount.images) {
+            line += " " + image;
+        }
+        return line + " -t iso";
+    }
     case Mount::Kind::directory: break;
     }
     return "mount " + drive + " " + letter_name(mount.letter);
@@ -150,15 +168,24 @@ Result<DosboxInvocation> dosbox_invocation(const DosboxPlan& plan)
     }
     DosboxInvocation invocation;
     for (const Mount& mount : plan.mounts) {
-        invocation.links.push_back({mount.kind == Mount::Kind::image ? IMAGE : letter_name(mount.letter), mount.root});
+        if (mount.kind != Mount::Kind::image) {
+            invocation.links.push_back({letter_name(mount.letter), mount.root});
+        }
+    }
+    for (const PrivateFile& file : plan.files) {
+        switch (file.kind) {
+        case PrivateFile::Kind::link: invocation.links.push_back({file.name, file.content}); break;
+        case PrivateFile::Kind::text: invocation.files.push_back({file.name, file.content}); break;
+        case PrivateFile::Kind::silence: invocation.silences.push_back({file.name, file.frames}); break;
+        }
     }
     if (!plan.user_configuration.empty()) {
         invocation.links.push_back({USER_DIRECTORY, directory_of(plan.user_configuration)});
     }
     std::string drive = std::string(OWN_DRIVE) + "/";
-    invocation.files = {{CONFIGURATION, dosbox_configuration(plan)},
-                        {drive + BATCH, start_up_batch(plan, own)},
-                        {drive + ERRORLEVEL_PROGRAM, std::string(errorlevel_program())}};
+    invocation.files.insert(invocation.files.end(), {{CONFIGURATION, dosbox_configuration(plan)},
+                                                     {drive + BATCH, start_up_batch(plan, own)},
+                                                     {drive + ERRORLEVEL_PROGRAM, std::string(errorlevel_program())}});
     if (shows_answers(plan)) {
         invocation.files.insert(invocation.files.end(), {{drive + NOTICE_PROGRAM, std::string(notice_program())},
                                                          {drive + ANSWERS, dos_text(plan.own.setup_answers)}});

@@ -3,9 +3,10 @@
 // composition of the plan (plan.h).
 //
 // The directory holds all that DOSBox is given under short relative names:
-// a link to each drive's host directory named by its letter ("c"), a link
-// to the CD image ("cd.iso"), a link to the directory of the user's DOSBox
-// file ("user"), our configuration, and our own DOS drive ("run"). DOSBox
+// a link to each drive's host directory named by its letter ("c"), the
+// CD's images as the plan names them ("cd1.cue" and its tracks, "cd2.iso"),
+// a link to the directory of the user's DOSBox file ("user"), our
+// configuration, and our own DOS drive ("run"). DOSBox
 // 0.74 takes only short paths (a mount's at most 238 bytes, an image's 246,
 // a configuration's 459) and overruns a buffer on longer ones; through
 // those names no host path reaches it, whatever TMPDIR and HOME hold.
@@ -44,8 +45,13 @@ struct DosboxInvocation {
         std::string name;  // relative to the private directory
         std::string bytes;
     };
+    struct Silence {
+        std::string name;
+        long frames;  // of CD audio
+    };
     std::vector<Link> links;
     std::vector<File> files;               // our drive's directory is made first
+    std::vector<Silence> silences;
     std::vector<std::string> arguments;    // after DOSBox's executable
 };
 

@@ -7,6 +7,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "audio_tracks.h"
+#include "cd_mount.h"
 #include "child_output.h"
 #include "companion_run.h"
 #include "dosbox_invocation.h"
@@ -53,6 +55,11 @@ Result<> fill(const std::string& here, const DosboxInvocation& invocation)
     }
     for (const DosboxInvocation::File& file : invocation.files) {
         if (Result<> written = write_new_file(here + "/" + file.name, file.bytes); !written) {
+            return written;
+        }
+    }
+    for (const DosboxInvocation::Silence& silence : invocation.silences) {
+        if (Result<> written = write_silence(here + "/" + silence.name, silence.frames); !written) {
             return written;
         }
     }
@@ -119,6 +126,9 @@ Result<DosboxEnd> run_dosbox(const std::string& program, const DosboxPlan& plan,
         if (Result<> opened = own.open_at(here + "/dosbox.log"); !opened) {
             return opened.failure();
         }
+    }
+    if (std::optional<Message> notice = disc_change_notice(plan)) {
+        tell(*notice);
     }
     const DosboxLog& output = log != nullptr ? *log : own;
     long long start = output.end();

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include "cd_mount.h"
+#include "disc_image.h"
+#include "sdl_cd_drives.h"
 
 namespace play {
 
@@ -57,6 +59,8 @@ std::string user_dosbox_configuration(const std::string& name)
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? path : "";
 }
 
+MountedCd mounted_cd(const std::string& directory) { return {mounted_cd_label(directory), sdl_cd_number(directory)}; }
+
 } // namespace
 
 std::vector<handover::Drive> dosbox_drives(const handover::DriveTable& table)
@@ -70,11 +74,19 @@ Host read_host(const std::string& prefix, const std::string& distribution, const
                const handover::DosState& handed_over)
 {
     Host host{handover::read_drive_table(prefix), lies_on_cd(distribution),
-              user_dosbox_configuration(dosbox_configuration), {}, display_environment(), {}};
+              user_dosbox_configuration(dosbox_configuration), {}, display_environment()};
     note_case_twins(host.table, handover::place_on_drives(dosbox_drives(host.table), distribution),
                     host.case_twinned);
     if (!handed_over.drives.empty()) {
         note_case_twins(host.table, handed_over.drives.front(), host.case_twinned);
+    }
+    if (host.distribution_on_cd) {
+        host.distribution_cd = mounted_cd(distribution);
+    }
+    for (const handover::Drive& drive : dosbox_drives(host.table)) {
+        if (lies_on_cd(drive.root)) {
+            host.cd_drives[drive.letter] = mounted_cd(drive.root);
+        }
     }
     return host;
 }

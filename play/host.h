@@ -4,6 +4,7 @@
 // step reads it again.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@
 
 namespace play {
 
+// A CD's file system, as DOSBox is given it for a CD-ROM drive.
+struct MountedCd {
+    std::string label;    // its volume identifier (disc_image.h's mounted_cd_label); empty: not known
+    int sdl_drive = -1;   // the drive it is read from, as DOSBox's SDL numbers it (sdl_cd_drives.h); -1: none
+                          // whose music DOSBox can play
+    bool operator==(const MountedCd&) const = default;
+};
+
 struct Host {
     handover::DriveTable table;
     bool distribution_on_cd = false;     // the distribution directory lies on a CD's file system
@@ -23,9 +32,11 @@ struct Host {
     // the places that the plan may choose, each as the place it leads to.
     std::vector<handover::DosPlace> case_twinned;
     DisplayEnvironment display;  // where DOSBox would draw
+    MountedCd distribution_cd{};          // when the distribution directory lies on a CD's file system
+    std::map<char, MountedCd> cd_drives{};  // the table's drives (but Z:) whose directories lie on one
     // What the command's own DOSBox layer is made from; read apart, for
     // DOSBox's runs alone (own_dosbox_layer.h).
-    LayerFacts layer;
+    LayerFacts layer{};
 };
 
 // The drives DOSBox is given: the table's, but Z:, which DOSBox keeps for

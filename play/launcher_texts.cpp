@@ -22,9 +22,37 @@ constexpr Text TEXTS[] = {
     {"bootdisk.txt", "B (Read BOOTDISK file)", "BOOTDISK.TXT"},
 };
 
+// Whether the launcher finds either text in the directory.
+bool holds_a_text(const std::string& directory)
+{
+    for (const Text& text : TEXTS) {
+        struct stat status;
+        if (::stat((directory + "/" + handover::dos_entry(directory, text.opened)).c_str(), &status) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-std::vector<Message> missing_texts(const std::string& directory)
+Result<std::optional<PrivateDirectory>> texts_out_of_images(const Game& game)
+{
+    if (game.discs.empty() || (game.image.empty() && holds_a_text(game.distribution))) {
+        return std::optional<PrivateDirectory>();
+    }
+    Result<PrivateDirectory> directory = make_private_directory();
+    if (!directory) {
+        return directory.failure();
+    }
+    if (Result<std::vector<std::string>> copied = copy_launcher_texts(game.discs.front().data, directory->path());
+        !copied) {
+        return copied.failure();
+    }
+    return std::optional<PrivateDirectory>(std::move(*directory));
+}
+
+std::vector<Message> missing_texts(const std::string& directory, const std::string& image)
 {
     std::vector<Message> messages;
     for (const Text& text : TEXTS) {
@@ -37,7 +65,8 @@ std::vector<Message> missing_texts(const std::string& directory)
         }
         int error = errno;
         struct stat status;
-        Message why = error == ENOENT ? Message(directory, " has no ", text.name)
+        Message why = error == ENOENT ? Message(image.empty() ? Message(directory) : Message("the CD image ", image),
+                                                " has no ", text.name)
                       : ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)
                           ? Message(path, " is no regular file")
                           : Message(path, " cannot be read: ", cause(error));

@@ -21,11 +21,12 @@ namespace {
 
 using namespace play;
 
-const char* const USAGE_TEXT = "usage: brumvel-play [DIRECTORY]\n"
-                               "       brumvel-play --list | --remove DIRECTORY\n"
+const char* const USAGE_TEXT = "usage: brumvel-play [DIRECTORY | IMAGE]\n"
+                               "       brumvel-play --list | --remove DIRECTORY | --remove IMAGE\n"
                                "Shows the game's menu, then installs or plays the game in DOSBox or Wine.\n"
                                "DIRECTORY is the game's distribution directory (the CD); the current one\n"
-                               "when left out. --list shows the installed games, --remove removes one.\n"
+                               "when left out. IMAGE, a cue sheet or an ISO 9660 image, is the CD itself.\n"
+                               "--list shows the installed games, --remove removes one.\n"
                                "See brumvel-play(1).\n";
 
 struct CommandLine {
@@ -77,7 +78,7 @@ Result<CommandLine> parse(int argc, char** argv)
         line.directory = argv[optind];
     }
     if (optind + 1 < argc) {
-        return Failure{USAGE, Message("one directory only, not also ", argv[optind + 1])};
+        return Failure{USAGE, Message("one directory or image only, not also ", argv[optind + 1])};
     }
     if (line.directory.empty() && (optind < argc || line.asked == CommandLine::Asked::remove)) {
         return Failure{USAGE, Message("the directory is an empty name")};

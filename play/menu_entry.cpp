@@ -1,7 +1,6 @@
 #include "menu_entry.h"
 
 #include "desktop_entry.h"
-#include "disc_image.h"
 #include "process.h"
 #include "user_directories.h"
 
@@ -9,11 +8,13 @@ namespace play {
 
 std::string cd_label(const Game& game)
 {
-    if (game.settings.cdrom == Settings::Cdrom::image) {
-        Result<Volume> volume = read_volume(iso_data_track(cd_image(game)));
-        return volume ? volume->identifier : "";
+    if (game.volume) {
+        return game.volume->identifier;
     }
-    return game.settings.cdrom == Settings::Cdrom::no ? "" : mounted_cd_label(game.distribution);
+    if (!game.discs.empty()) {
+        return game.discs.front().volume.identifier;
+    }
+    return game.settings.cdlabel.value;
 }
 
 void make_menu_entry(const Game& game)
@@ -24,8 +25,8 @@ void make_menu_entry(const Game& game)
     }
     std::string applications = data + "/applications";
     Result<DesktopEntry> entry =
-        desktop_entry({identity(game), own_executable().value_or("brumvel-play"), game.distribution,
-                       game.settings.name.value, cd_label(game)});
+        desktop_entry({identity(game), own_executable().value_or("brumvel-play"),
+                       game.image.empty() ? game.distribution : game.image, game.settings.name.value, cd_label(game)});
     if (!entry) {
         tell(entry.failure().message);
         return;

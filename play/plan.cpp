@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cd_mount.h"
+
 namespace play {
 
 namespace {
@@ -89,32 +91,28 @@ Result<Plan> wine_plan(const std::string& role, const std::string& command, cons
     return Plan(WinePlan{role, arguments, directory, {"WINEPREFIX=" + table.prefix}});
 }
 
-// The mounts of every DOSBox run: the table's drives, and the CD when there
-// is one, made current.
+// The mounts of every DOSBox run: the table's drives, and the CD-ROM
+// drives after them, the game's CD made current when there is one.
 Result<DosboxPlan> dosbox_plan(const std::string& role, const std::string& command, bool sound, const Game& game,
                              const Host& host)
 {
     if (Result<> shown = display_for_dosbox(host.display); !shown) {
         return shown.failure();
     }
-    DosboxPlan plan{role, {}, {}, command, sound, host.user_dosbox_configuration, game.settings.dosbox, {}};
-    for (const Drive& drive : dosbox_drives(host.table)) {
-        plan.mounts.push_back({drive.letter, drive.root});
+    DosboxPlan plan{role, {}, {}, command, sound, host.user_dosbox_configuration, game.settings.dosbox};
+    Result<CdDrives> cd = cd_drives(game, host, free_letter(host.table));
+    if (!cd) {
+        return cd.failure();
     }
-    const Settings& settings = game.settings;
-    bool cdrom = settings.cdrom == Settings::Cdrom::yes ||
-                 (settings.cdrom == Settings::Cdrom::detected && host.distribution_on_cd);
-    if (cdrom || settings.cdrom == Settings::Cdrom::image) {
-        char letter = free_letter(host.table);
-        if (letter == 0) {
-            return Failure{FAILED, Message("no drive letter is left for the CD-ROM drive")};
+    for (const Drive& drive : dosbox_drives(host.table)) {
+        if (!cd->takes(drive.letter)) {
+            plan.mounts.push_back({drive.letter, drive.root});
         }
-        if (cdrom) {
-            plan.mounts.push_back({letter, game.distribution, Mount::Kind::cdrom});
-        } else {
-            plan.mounts.push_back({letter, cd_image(game), Mount::Kind::image});
-        }
-        plan.current = DosPlace{letter, {}};
+    }
+    plan.mounts.insert(plan.mounts.end(), cd->mounts.begin(), cd->mounts.end());
+    plan.files = cd->files;
+    if (cd->game_letter != 0) {
+        plan.current = DosPlace{cd->game_letter, {}};
     }
     return plan;
 }

@@ -8,7 +8,8 @@
 //
 // Drive letters: DOSBox gets the table's drives but Z:, which it keeps
 // for its own. The CD (the distribution directory as a CD-ROM drive, or
-// its image) takes the first letter from D: that the table leaves. The
+// its images) takes the first letter from D: that the table leaves; the
+// table's drives on a CD are CD-ROM drives beside it (cd_mount.h). The
 // installer, and the game without an installation, run in the
 // distribution directory: on the CD when there is one, else on the drive
 // that holds it when DOSBox can reach it there by its names, else on the
@@ -40,10 +41,22 @@ using Choice = std::variant<Install, PlayWithoutSound, PlayInstalled>;
 struct Mount {
     enum class Kind { directory, cdrom, image };
     char letter;
-    std::string root;  // a host directory, or the image file
+    std::string root;  // a host directory; none for images
     Kind kind = Kind::directory;
+    std::string label{};              // cdrom: the volume label DOS sees; empty: none
+    int sdl_drive = -1;               // cdrom: the real drive whose music DOSBox plays (sdl_cd_drives.h); -1: none
+    std::vector<std::string> images{};  // image: the discs, by their names in the private directory, the first shown
 
     bool operator==(const Mount&) const = default;
+};
+
+// What the run writes into DOSBox's private directory before it starts.
+struct PrivateFile {
+    enum class Kind { text, link, silence };
+    Kind kind;
+    std::string name;     // in the private directory
+    std::string content;  // text: the bytes; link: the host path it leads to
+    long frames = 0;      // silence: its length in CD frames
 };
 
 struct DosboxPlan {
@@ -56,7 +69,8 @@ struct DosboxPlan {
     // file (empty: none), then the game's settings, then the command's own.
     std::string user_configuration;
     std::vector<DosboxSetting> settings;
-    OwnLayer own;  // the command's own layer, the companions and what is told before the run
+    std::vector<PrivateFile> files{};     // the CD's: its cue sheets, their tracks, its images
+    OwnLayer own{};  // the command's own layer, the companions and what is told before the run
 };
 
 struct WinePlan {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "cd_mount.h"
 #include "drive_table.h"
+#include "launcher_texts.h"
 #include "process.h"
 
 namespace play {
@@ -58,6 +58,41 @@ Result<std::string> find_emulator(const Settings& settings, const std::string& h
     return from(here, emulator);
 }
 
+// The CD's images, each checked, before anything is made on drive C: the
+// music decoded then, once, for every later run; and the launcher's texts
+// out of them. Wine is given no images.
+Result<> take_cd_images(Session& session)
+{
+    Game& game = session.game;
+    if (game.settings.emulator == Settings::Emulator::wine && !game.image.empty()) {
+        return Failure{FAILED, Message("a CD image plays in DOSBox alone, not with \"emulator = wine\"")};
+    }
+    if (game.settings.emulator == Settings::Emulator::wine ||
+        (game.settings.cdrom != Settings::Cdrom::image && game.image.empty())) {
+        return {};
+    }
+    Result<std::vector<std::string>> images = cd_images(game);
+    if (!images) {
+        return images.failure();
+    }
+    Result<std::vector<Disc>> discs = read_discs(*images);
+    if (!discs) {
+        bool given = images->size() == 1 && images->front() == game.image;
+        return Failure{FAILED, given ? discs.failure().message
+                                     : Message(game.settings.image.where, ": ", discs.failure().message)};
+    }
+    game.discs = *discs;
+    give_music(game.discs);
+    Result<std::optional<PrivateDirectory>> texts = texts_out_of_images(game);
+    if (!texts) {
+        return texts.failure();
+    }
+    if (*texts) {
+        session.texts.emplace(std::move(**texts));
+    }
+    return {};
+}
+
 void tell_made(const PlayPrefix& prefix)
 {
     switch (prefix.made) {
@@ -76,7 +111,7 @@ void tell_made(const PlayPrefix& prefix)
 }
 
 // What the menu must not be shown without, for DOSBox: drive C, every
-// DOSBox setting known to DOSBox, the CD image.
+// DOSBox setting known to DOSBox, the CD's images.
 Result<> check_for_dosbox(Session& session)
 {
     const std::string& prefix = session.prefix.path;
@@ -90,15 +125,7 @@ Result<> check_for_dosbox(Session& session)
         return keys.failure();
     }
     session.dosbox_keys = *keys;
-    if (Result<> known = known_to_dosbox(session.game.settings.dosbox, session.dosbox_keys); !known) {
-        return known;
-    }
-    if (session.game.settings.cdrom == Settings::Cdrom::image) {
-        if (Result<> image = check_iso_image(cd_image(session.game)); !image) {
-            return Failure{FAILED, Message(session.game.settings.image.where, ": ", image.failure().message)};
-        }
-    }
-    return {};
+    return known_to_dosbox(session.game.settings.dosbox, session.dosbox_keys);
 }
 
 } // namespace
@@ -155,6 +182,9 @@ Result<Session> start_session(const std::string& given)
         return emulator.failure();
     }
     session.emulator = *emulator;
+    if (Result<> images = take_cd_images(session); !images) {
+        return images.failure();
+    }
     Result<PlayPrefix> prefix = choose_prefix(here, identity(session.game), session.game.settings.game.value);
     if (!prefix) {
         return prefix.failure();

@@ -16,6 +16,7 @@
 #include "game.h"
 #include "own_dosbox_layer.h"
 #include "prefix.h"
+#include "private_directory.h"
 #include "result.h"
 
 namespace play {
@@ -32,6 +33,10 @@ struct Session {
     // the first launcher run; each later one reads it again.
     std::optional<handover::DriveTable> table_before_menu;
     bool texts_told = false;  // what the launcher will not find was said
+    std::optional<PrivateDirectory> texts;  // the launcher's texts out of the CD's image (launcher_texts.h)
+
+    // Where the launcher runs: the texts' directory, else the distribution.
+    const std::string& launcher_directory() const { return texts ? texts->path() : game.distribution; }
 
     // DOSBox's log, opened for the first run; null when it cannot be, and
     // the user was told once that each run keeps DOSBox's messages only

@@ -20,11 +20,11 @@ bool has_control_character(const std::string& text)
     return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
-bool same_directory(const std::string& one, const std::string& other)
+bool same_file(const std::string& one, const std::string& other)
 {
     struct stat a, b;
-    return ::stat(one.c_str(), &a) == 0 && ::stat(other.c_str(), &b) == 0 && S_ISDIR(a.st_mode) &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return ::stat(one.c_str(), &a) == 0 && ::stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 // What follows a command line's program name, the blank before it included.
@@ -126,6 +126,7 @@ constexpr Key KEYS[] = {
     {"game", true, text<&Settings::game>},
     {"nosound", true, text<&Settings::nosound>},
     {"cdrom", false, cdrom},
+    {"cdlabel", false, text<&Settings::cdlabel>},
     {"installs-to", false, text<&Settings::installs_to>},
     {"music", false, one_of<&Settings::music, MUSIC>},
     {"name", false, text<&Settings::name>},
@@ -145,7 +146,7 @@ const Key* find_key(const std::string& name)
 
 } // namespace
 
-Result<> read_settings(const std::string& text, const std::string& name, const std::string& distribution,
+Result<> read_settings(const std::string& text, const std::string& name, const std::string& game,
                        Settings& settings)
 {
     std::string_view rest = text;
@@ -167,7 +168,7 @@ Result<> read_settings(const std::string& text, const std::string& name, const s
             if (directory.empty() || directory[0] != '/') {
                 return fail(Message("a section is a directory's absolute path, not \"", directory, "\""));
             }
-            applies = same_directory(directory, distribution);
+            applies = same_file(directory, game);
             set_here.clear();
             continue;
         }

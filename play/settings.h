@@ -8,9 +8,9 @@
 // line end is a blank.
 //
 // A line "[DIRECTORY]" starts a section, whose lines apply only when the
-// absolute path DIRECTORY names the distribution directory: one user file
-// holds the settings of several games. The lines before any section apply
-// to every game.
+// absolute path DIRECTORY names the distribution directory (or, for a CD
+// image played as the CD, the image): one user file holds the settings of
+// several games. The lines before any section apply to every game.
 //
 // Every other line, an unknown key, a key set twice in one section (or
 // twice before any), or a value holding a control character is an error
@@ -52,7 +52,8 @@ struct Settings {
     Setting game;     // "game": the game's command line, required
     Setting nosound;  // "nosound": what the game is given to play without sound; may be empty
     Cdrom cdrom = Cdrom::detected;
-    Setting image;    // for Cdrom::image, the value: an ISO 9660 image's file
+    Setting image;    // for Cdrom::image, the value: the images, ISO 9660 files or cue sheets, parted by commas
+    Setting cdlabel;  // "cdlabel": the label of the distribution directory as a CD-ROM drive
     Setting installs_to;  // "installs-to": the DOS directory the installer installs into, when it leaves no record
     std::vector<DosboxSetting> dosbox;  // each key once, in the order first set
     // "music": auto, the General MIDI that the command sets up (own_dosbox_layer.h), or none.
@@ -64,9 +65,10 @@ struct Settings {
 
 // The settings file called name, whose text is text, read over settings:
 // what it sets replaces what an earlier file set. A section applies when
-// its directory is distribution. A failure when the text is not a whole
+// its path names the same file as game: the distribution directory, or the
+// image played as the CD. A failure when the text is not a whole
 // valid file; settings then hold what came before the faulty line.
-Result<> read_settings(const std::string& text, const std::string& name, const std::string& distribution,
+Result<> read_settings(const std::string& text, const std::string& name, const std::string& game,
                        Settings& settings);
 
 // Once every file is read: whether the settings are whole, naming the

@@ -179,7 +179,7 @@ TEST_F(PlayCommand, AMissingDriveCIsNamedBeforeTheMenu)
 // launcher runs and the settings are read.
 TEST_F(PlayCommand, TheCommandLine)
 {
-    const std::string usage = "usage: brumvel-play [DIRECTORY]\n";
+    const std::string usage = "usage: brumvel-play [DIRECTORY | IMAGE]\n";
     struct Case {
         std::string arguments;
         int status;
@@ -194,7 +194,7 @@ TEST_F(PlayCommand, TheCommandLine)
         {"-- --help", 1, "", "brumvel-play: cannot open the distribution directory --help: No such file or directory\n"},
         {"--frobnicate", 2, "", "brumvel-play: unknown option --frobnicate\n"},
         {"-x", 2, "", "brumvel-play: unknown option -x\n"},
-        {"one two", 2, "", "brumvel-play: one directory only, not also two\n"},
+        {"one two", 2, "", "brumvel-play: one directory or image only, not also two\n"},
         {"''", 2, "", "brumvel-play: the directory is an empty name\n"},
         {"-- /nonexistent", 1, "", "brumvel-play: cannot open the distribution directory /nonexistent: "
                                    "No such file or directory\n"},
@@ -452,16 +452,8 @@ TEST_F(PlayInDosbox, WithoutADisplayDosboxIsNotStarted)
 TEST_F(PlayInDosbox, ThePackagesDemoOnAFreshAccount)
 {
     fs::path demo = root / "usr/share/brumvel/demo";
-    fs::create_directories(demo);
-    for (const auto& entry : fs::directory_iterator(DEMO_DIRECTORY)) {
-        fs::copy_file(entry.path(), demo / entry.path().filename());
-        fs::permissions(demo / entry.path().filename(), fs::perms::owner_read);
-    }
-    fs::permissions(demo, fs::perms::owner_read | fs::perms::owner_exec);
-    const fs::path home = root / "fresh";
-    fs::create_directories(home);
-    extra_environment = {"HOME=" + home.string(), "WINEPREFIX=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
-                         "XDG_CACHE_HOME=", "XDG_CONFIG_HOME="};
+    install_read_only(DEMO_DIRECTORY, demo);
+    const fs::path home = use_fresh_account();
     working_directory = home;
     PtyTerminal& t = start({demo.string()});
     ASSERT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();

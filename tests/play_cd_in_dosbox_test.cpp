@@ -5,68 +5,27 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "audio_tracks.h"
+#include "cd_fixtures.h"
 #include "cue_sheet.h"
 #include "disc_image.h"
 #include "host_files.h"
 #include "scratch_directory.h"
+#include "xvfb.h"
 
 namespace {
 
 using namespace play;
 namespace fs = std::filesystem;
 
-// A position or length in frames as a cue sheet writes it.
-std::string msf(long frames)
-{
-    char text[64];  // room for any long, as the compiler counts it
-    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", frames / 4500, frames / 75 % 60, frames % 75);
-    return text;
-}
-
 bool on_path(const std::string& program) { return std::system(("command -v " + program + " >/dev/null").c_str()) == 0; }
 
-struct Drive {
-    std::string label;
-    std::vector<long> lengths;  // each track's, in frames
-    std::vector<std::string> kinds;
-};
-
-// CDINFO.TXT's drives by letter.
-std::map<char, Drive> drives_of(const std::string& report)
-{
-    std::map<char, Drive> drives;
-    std::istringstream lines(report);
-    std::string line;
-    Drive* drive = nullptr;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        std::istringstream words(line);
-        std::string word;
-        words >> word;
-        if (word == "drive") {
-            words >> word;
-            drive = &drives[word[0]];
-        } else if (drive != nullptr && word == "label") {
-            drive->label = line.size() > 6 ? line.substr(6) : "";
-        } else if (drive != nullptr && word == "track") {
-            long number, start, length;
-            std::string kind;
-            words >> number >> kind >> start >> length;
-            drive->lengths.push_back(length);
-            drive->kinds.push_back(kind);
-        }
-    }
-    return drives;
-}
+using Drive = CdinfoDrive;
 
 class CdInDosbox : public ::testing::Test {
 protected:
@@ -93,21 +52,11 @@ protected:
     // .raw: CD audio).
     void tone(const std::string& name, double seconds, int frequency = 440)
     {
-        std::string type = name.ends_with(".raw") ? "-e signed -L -t raw " : "";
-        run("sox -q -n -r 44100 -c 2 -b 16 " + type + "'" + scratch.path("cd/" + name) + "' synth " +
-            std::to_string(seconds) + " sine " + std::to_string(frequency) + " 2>/dev/null");
+        ASSERT_TRUE(make_tone(scratch.path("cd/" + name), seconds, frequency)) << name;
     }
 
-    // The ISO's sectors raw, as MODE1/2352 (error codes left zero).
-    std::string raw_data()
-    {
-        std::string data = read_host_file(scratch.path("cd/GAME.ISO")), raw;
-        for (std::size_t at = 0; at < data.size(); at += 2048) {
-            raw += std::string("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00\x00\x00\x00\x01", 16) +
-                   data.substr(at, 2048) + std::string(288, '\0');
-        }
-        return raw;
-    }
+    // The ISO's sectors raw, as MODE1/2352.
+    std::string raw_data() { return raw_sectors(read_host_file(scratch.path("cd/GAME.ISO"))); }
 
     std::string cd(const std::string& name) { return read_host_file(scratch.path("cd/" + name)); }
 
@@ -163,7 +112,7 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         std::string report = read_host_file(scratch.path("drive_c/CDINFO.TXT"));
         EXPECT_NE(report, "") << read_host_file(scratch.path("dosbox.log"));
-        return drives_of(report);
+        return cdinfo_drives(report);
     }
 
     ScratchDirectory scratch{"cdrun"};
@@ -186,8 +135,8 @@ TEST_F(CdInDosbox, EveryLayoutMountsWithItsMusic)
                   "REM GENRE Game\r\nREM COMMENT \"ExactAudioCopy v1.0\"\r\nCATALOG 0000000000000\r\n"
                   "PERFORMER \"Someone\"\r\nTITLE \"A Game\"\r\nFILE \"Game (Disc 1).bin\" BINARY\r\n"
                   "  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    FLAGS DCP\r\n"
-                  "    ISRC ABCDE1234567\r\n    TITLE \"Song\"\r\n    PREGAP 00:01:00\r\n    INDEX 01 " + msf(d) + "\r\n"
-                  "  TRACK 03 AUDIO\r\n    INDEX 00 " + msf(d + 225) + "\r\n    INDEX 01 " + msf(d + 375) + "\r\n");
+                  "    ISRC ABCDE1234567\r\n    TITLE \"Song\"\r\n    PREGAP 00:01:00\r\n    INDEX 01 " + cue_msf(d) + "\r\n"
+                  "  TRACK 03 AUDIO\r\n    INDEX 00 " + cue_msf(d + 225) + "\r\n    INDEX 01 " + cue_msf(d + 375) + "\r\n");
 
     fs::copy_file(scratch.path("cd/tone3.raw"), scratch.path("cd/tracks/Track02.raw"));
     fs::copy_file(scratch.path("cd/tone4.raw"), scratch.path("cd/tracks/track03.RAW"));
@@ -283,16 +232,20 @@ TEST_F(CdInDosbox, LabelsEachDriveMountedInLetterOrder)
 // images: its label and tracks follow, and after the last comes the first.
 TEST_F(CdInDosbox, CtrlF4ChangesTheDisc)
 {
-    for (const char* program : {"xvfb-run", "xdotool"}) {
-        if (!on_path(program)) {
-            GTEST_SKIP() << program << " is not installed (Debian packages xvfb and xdotool)";
-        }
+    if (!on_path("xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    }
+    // A server of the test's own, on a display it picked itself: xvfb-run -a
+    // can pick one that a test beside it picks too.
+    Xvfb server("1024x768x24");
+    if (server.display().empty()) {
+        GTEST_SKIP() << "Xvfb did not start (Debian package xvfb)";
     }
     fs::create_directories(scratch.path("run"));
     tone("tone3.raw", 3);
     write_host_file(scratch.path("cd/DISC1.BIN"), raw_data() + cd("tone3.raw"));
     auto disc = parse_cue_sheet("FILE \"DISC1.BIN\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
-                                " TRACK 02 AUDIO\n  INDEX 01 " + msf(data_frames) + "\n",
+                                " TRACK 02 AUDIO\n  INDEX 01 " + cue_msf(data_frames) + "\n",
                                 "DISC1.CUE");
     ASSERT_TRUE(disc);
     fs::create_symlink(scratch.path("cd/DISC1.BIN"), scratch.path("run/1.bin"));
@@ -321,7 +274,7 @@ TEST_F(CdInDosbox, CtrlF4ChangesTheDisc)
                   // DOSBox can hang in its own handler of SIGTERM.
                   "wait_for \"! kill -0 $dosbox 2>/dev/null\" || kill -KILL $dosbox\n"
                   "wait $dosbox\n");
-    std::string command = "xvfb-run -a sh '" + scratch.path("swap.sh") + "'";
+    std::string command = "DISPLAY=" + server.display() + " sh '" + scratch.path("swap.sh") + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << read_host_file(log);
     struct Case {
         const char* report;
@@ -330,7 +283,7 @@ TEST_F(CdInDosbox, CtrlF4ChangesTheDisc)
     } cases[] = {{"ONE.TXT", "LONGLABE.L11", 2}, {"TWO.TXT", "DISC2", 1}, {"THREE.TXT", "LONGLABE.L11", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
-        std::map<char, Drive> drives = drives_of(read_host_file(scratch.path("drive_c/") + c.report));
+        std::map<char, Drive> drives = cdinfo_drives(read_host_file(scratch.path("drive_c/") + c.report));
         ASSERT_EQ(drives.size(), 1u) << read_host_file(log);
         EXPECT_EQ(drives['D'].label, c.label);
         EXPECT_EQ(drives['D'].lengths.size(), c.tracks);

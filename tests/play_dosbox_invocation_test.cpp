@@ -14,7 +14,9 @@ using namespace play;
 // the game's settings before our own, a first command that clears the
 // screen, and a start-up batch that shows the set-up's answers, clears the
 // screen and runs the command line between the runs of the errorlevel
-// program, with one more after the mark for a batch file that exists.
+// program, with one more after the mark for a batch file that exists; a
+// CD-ROM drive's label and real drive, a letter's discs, and what the plan
+// has the run write first.
 TEST(PlayDosboxInvocation, TheRunsFilesAndArguments)
 {
     OwnLayer own;
@@ -23,14 +25,21 @@ TEST(PlayDosboxInvocation, TheRunsFilesAndArguments)
     own.setup_answers = {"Tell it:", "  this"};
     own.answers_on_dos_screen = true;
     DosboxPlan run{"the game",
-                   {{'C', "/host/c drive"}, {'D', "/media/cd", Mount::Kind::cdrom}, {'E', "/dist"},
-                    {'F', "/images/game disc.iso", Mount::Kind::image}},
+                   {{'C', "/host/c drive"},
+                    {'D', "/media/cd", Mount::Kind::cdrom, "GAME_DISC", 1},
+                    {'E', "/dist"},
+                    {'F', "", Mount::Kind::image, "", -1, {"cd1.cue", "cd2.iso"}},
+                    {'G', "/media/cd2", Mount::Kind::cdrom, "100%", -1}},
                    {'E', {"GAMES", "BRUMVEL"}},
                    "GAME.COM nosound",
                    false,
                    "/home/user name/.dosbox/dosbox-0.74-3.conf",
                    {{"cpu", "cycles", "fixed 2000", "a:1"}, {"dosbox", "memsize", "8", "a:2"},
                     {"cpu", "core", "normal", "b:1"}},
+                   {{PrivateFile::Kind::link, "cd1-1.bin", "/images/game disc.bin"},
+                    {PrivateFile::Kind::silence, "cd1-2.bin", "", 300},
+                    {PrivateFile::Kind::text, "cd1.cue", "FILE \"cd1-1.bin\" BINARY\n"},
+                    {PrivateFile::Kind::link, "cd2.iso", "/images/disc 2.iso"}},
                    own};
     EXPECT_EQ(own_letter(run.mounts), 'Y');
     EXPECT_EQ(dosbox_configuration(run), "# DOSBox's configuration for one run of brumvel-play, removed after it:\n"
@@ -43,9 +52,10 @@ TEST(PlayDosboxInvocation, TheRunsFilesAndArguments)
                                          "[mixer]\nnosound=true\n");
     EXPECT_EQ(start_up_batch(run, 'Y'), "@echo off\r\n"
                                         "mount C c > NUL\r\n"
-                                        "mount D d -t cdrom > NUL\r\n"
+                                        "mount D d -t cdrom -label GAME_DISC -usecd 1 > NUL\r\n"
                                         "mount E e > NUL\r\n"
-                                        "imgmount F cd.iso -t iso > NUL\r\n"
+                                        "imgmount F cd1.cue cd2.iso -t iso > NUL\r\n"
+                                        "mount G g -t cdrom -label 100%% > NUL\r\n"
                                         "E:\r\n"
                                         "cd \\GAMES\\BRUMVEL\r\n"
                                         "cls\r\n"
@@ -61,19 +71,29 @@ TEST(PlayDosboxInvocation, TheRunsFilesAndArguments)
                                         "exit"}));
     Result<DosboxInvocation> invocation = dosbox_invocation(run);
     ASSERT_TRUE(invocation);
-    std::vector<std::string> names;
-    for (const DosboxInvocation::File& file : invocation->files) {
-        names.push_back(file.name);
+    std::vector<std::string> links, files, silences;
+    for (const DosboxInvocation::Link& link : invocation->links) {
+        links.push_back(link.name + ">" + link.target);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"dosbox.conf", "run/RUN.BAT", "run/ERRORLVL.COM", "run/NOTICE.COM",
-                                               "run/SETUP.TXT"}));
-    EXPECT_EQ(invocation->files[3].bytes, notice_program());
-    EXPECT_EQ(invocation->files[4].bytes, dos_text(own.setup_answers));
+    for (const DosboxInvocation::File& file : invocation->files) {
+        files.push_back(file.name);
+    }
+    for (const DosboxInvocation::Silence& silence : invocation->silences) {
+        silences.push_back(silence.name + "~" + std::to_string(silence.frames));
+    }
+    EXPECT_EQ(links, (std::vector<std::string>{"c>/host/c drive", "d>/media/cd", "e>/dist", "g>/media/cd2",
+                                               "cd1-1.bin>/images/game disc.bin", "cd2.iso>/images/disc 2.iso",
+                                               "user>/home/user name/.dosbox"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"cd1.cue", "dosbox.conf", "run/RUN.BAT", "run/ERRORLVL.COM",
+                                               "run/NOTICE.COM", "run/SETUP.TXT"}));
+    EXPECT_EQ(invocation->files[4].bytes, notice_program());
+    EXPECT_EQ(invocation->files[5].bytes, dos_text(own.setup_answers));
+    EXPECT_EQ(silences, (std::vector<std::string>{"cd1-2.bin~300"}));
 
     // Without DOS's screen, the answers are the terminal's alone.
     run.own.answers_on_dos_screen = false;
     EXPECT_EQ(start_up_batch(run, 'Y').find("NOTICE"), std::string::npos);
-    EXPECT_EQ(dosbox_invocation(run)->files.size(), 3u);
+    EXPECT_EQ(dosbox_invocation(run)->files.size(), 4u);
 
     run.own = {};
     run.sound = true;

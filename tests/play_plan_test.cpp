@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cue_sheet.h"
 #include "plan.h"
 #include "synthesizer.h"
 
@@ -14,8 +15,28 @@ namespace {
 
 using namespace play;
 
-// The plan in a line: DOSBox's mounts ("C=/p/c", "D=cdrom:/cd"), where the
-// program runs, its command and whether it has sound; or Wine's command
+// A mount as the plan's line shows it: "C=/p/c"; "D=cdrom:/cd:LABEL",
+// with ":usecd N" for a real drive; "D=image:cd1.cue,cd2.iso".
+std::string described(const Mount& mount)
+{
+    std::string line = std::string(1, mount.letter) + "=";
+    switch (mount.kind) {
+    case Mount::Kind::directory: return line + mount.root;
+    case Mount::Kind::cdrom:
+        return line + "cdrom:" + mount.root + ":" + mount.label +
+               (mount.sdl_drive < 0 ? "" : ":usecd " + std::to_string(mount.sdl_drive));
+    case Mount::Kind::image: break;
+    }
+    line += "image:";
+    for (const std::string& image : mount.images) {
+        line += image + (&image == &mount.images.back() ? "" : ",");
+    }
+    return line;
+}
+
+// The plan in a line: DOSBox's mounts, where the program runs, its command
+// and whether it has sound, and the files that the run writes first ("a>/x"
+// a link, "a~300" 300 frames of silence, "a" a text); or Wine's command
 // line and directory; or the refusal's status and message.
 std::string described(const Result<Plan>& plan)
 {
@@ -32,11 +53,19 @@ std::string described(const Result<Plan>& plan)
     const DosboxPlan& dosbox = std::get<DosboxPlan>(*plan);
     std::string line;
     for (const Mount& mount : dosbox.mounts) {
-        const char* kind = mount.kind == Mount::Kind::cdrom ? "cdrom:" : mount.kind == Mount::Kind::image ? "image:" : "";
-        line += std::string(1, mount.letter) + "=" + kind + mount.root + " ";
+        line += described(mount) + " ";
     }
-    return line + "at " + handover::dos_path(dosbox.current.letter, dosbox.current.below) + " run " + dosbox.command +
-           (dosbox.sound ? "" : " without sound") + " (" + dosbox.role + ")";
+    line += "at " + handover::dos_path(dosbox.current.letter, dosbox.current.below) + " run " + dosbox.command +
+            (dosbox.sound ? "" : " without sound") + " (" + dosbox.role + ")";
+    for (const PrivateFile& file : dosbox.files) {
+        line += (&file == &dosbox.files.front() ? " writing " : " ") + file.name;
+        switch (file.kind) {
+        case PrivateFile::Kind::link: line += ">" + file.content; break;
+        case PrivateFile::Kind::silence: line += "~" + std::to_string(file.frames); break;
+        case PrivateFile::Kind::text: break;
+        }
+    }
+    return line;
 }
 
 struct Case {
@@ -86,10 +115,50 @@ void cdrom_no(Game& game, Host& host)
     game.settings.cdrom = Settings::Cdrom::no;
     host.distribution_on_cd = true;
 }
-void image(Game& game, Host&)
+// Discs as the session leaves them read, their music given.
+Disc iso_disc(const std::string& image) { return Disc{image, false, {}, {}, {}, {}, {}}; }
+Disc cue_disc()
 {
-    game.settings.cdrom = Settings::Cdrom::image;
-    game.settings.image = {"GAME.ISO", "x:4"};
+    Disc disc{"/cd/GAME.CUE", true, {}, {}, {}, {}, {}};
+    disc.sheet = *parse_cue_sheet("FILE \"GAME.BIN\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
+                                  " TRACK 02 AUDIO\n  INDEX 01 01:00:00\n"
+                                  "FILE \"MUSIC\\03.FLAC\" WAVE\n TRACK 03 AUDIO\n  INDEX 01 00:00:00\n"
+                                  "FILE \"04.OGG\" OGG\n TRACK 04 AUDIO\n  INDEX 01 00:00:00\n"
+                                  "FILE \"05.MP3\" MP3\n TRACK 05 AUDIO\n  INDEX 01 00:00:00\n",
+                                  "GAME.CUE");
+    disc.given = {{"/cd/GAME.BIN", TrackKind::BINARY, 0}, {"/cache/tracks/3.raw", TrackKind::BINARY, 0},
+                  {"/cd/04.OGG", TrackKind::OGG, 0}, {"", TrackKind::BINARY, 300}};
+    return disc;
+}
+void image(Game& game, Host&) { game.discs = {iso_disc("/cd/GAME.ISO")}; }
+void cue(Game& game, Host&) { game.discs = {cue_disc()}; }
+void two_discs(Game& game, Host&) { game.discs = {cue_disc(), iso_disc("/cd/DISC2.ISO")}; }
+void cdlabel(Game& game, Host& host)
+{
+    cdrom_yes(game, host);
+    game.settings.cdlabel = {"Disc One", "x:5"};
+}
+void mounted(Game&, Host& host)
+{
+    host.distribution_on_cd = true;
+    host.distribution_cd = {"GAME_DISC_1", 0};
+}
+void unplayable(Game&, Host& host)
+{
+    host.distribution_on_cd = true;
+    host.distribution_cd = {"", -1};
+}
+// The table's D: and F: lie on CDs, the second in a drive DOSBox plays.
+void table_cds(Game&, Host& host) { host.cd_drives = {{'D', {"DRIVE_D", -1}}, {'F', {"", 1}}}; }
+void table_cds_and_image(Game& game, Host& host)
+{
+    table_cds(game, host);
+    image(game, host);
+}
+void table_cds_and_cd(Game& game, Host& host)
+{
+    table_cds(game, host);
+    mounted(game, host);
 }
 void no_prefix(Game&, Host& host) { host.table = {}; }
 void wine(Game& game, Host&) { game.settings.emulator = Settings::Emulator::wine; }
@@ -125,17 +194,17 @@ TEST(PlayPlan, WhereTheCdGoesAndWhereTheProgramRuns)
     const std::vector<Case> cases = {
         {"a copy on the disk runs on a letter of its own", Install{}, C, "/cd",
          "C=/p/c D=/cd at D:\\ run INSTALL.EXE (the installer)"},
-        {"on a CD it is the CD-ROM drive", Install{}, C, "/cd", "C=/p/c D=cdrom:/cd at D:\\ run INSTALL.EXE (the installer)",
-         on_cd},
-        {"or when the settings say so", PlayWithoutSound{}, C, "/cd",
-         "C=/p/c D=cdrom:/cd at D:\\ run GAME.EXE /nosound without sound (the game)", cdrom_yes},
+        {"on a CD it is the CD-ROM drive, labelled by its name", Install{}, C, "/cd",
+         "C=/p/c D=cdrom:/cd:CD at D:\\ run INSTALL.EXE (the installer)", on_cd},
+        {"or when the settings say so", PlayWithoutSound{}, C, "/my game",
+         "C=/p/c D=cdrom:/my game:MY_GAME at D:\\ run GAME.EXE /nosound without sound (the game)", cdrom_yes},
         {"and never when they say no", Install{}, C, "/cd", "C=/p/c D=/cd at D:\\ run INSTALL.EXE (the installer)",
          cdrom_no},
-        {"an image in the distribution directory", Install{}, C, "/cd",
-         "C=/p/c D=image:/cd/GAME.ISO at D:\\ run INSTALL.EXE (the installer)", image},
+        {"an image, linked in the private directory, keeps its own label", Install{}, C, "/cd",
+         "C=/p/c D=image:cd1.iso at D:\\ run INSTALL.EXE (the installer) writing cd1.iso>/cd/GAME.ISO", image},
         {"the first letter the table leaves, an entry that leads nowhere counting",
          Install{}, {{'C', "/p/c"}, {'D', ""}, {'F', "/f"}}, "/cd",
-         "C=/p/c F=/f E=cdrom:/cd at E:\\ run INSTALL.EXE (the installer)", on_cd},
+         "C=/p/c F=/f E=cdrom:/cd:CD at E:\\ run INSTALL.EXE (the installer)", on_cd},
         {"on a drive DOSBox reaches it by its names", Install{}, C, "/p/c/GAMES/NEW1",
          "C=/p/c at C:\\GAMES\\NEW1 run INSTALL.EXE (the installer)"},
         {"a name that is not DOS's gets a letter of its own", Install{}, C, "/p/c/GAMES/My Game",
@@ -163,13 +232,85 @@ TEST(PlayPlan, WhereTheCdGoesAndWhereTheProgramRuns)
     expect_plans(cases, "/usr/bin/dosbox");
 }
 
+// The game's CD and the table's CDs: their labels, the real drive whose
+// music DOSBox plays, the images and what the run writes for them, and the
+// CD-ROM drives on letters in a row, mounted in their order.
+TEST(PlayPlan, TheCdromDrives)
+{
+    const std::vector<Case> cases = {
+        {"a cue sheet composed in the private directory, its tracks linked, decoded or silence", Install{}, C, "/cd",
+         "C=/p/c D=image:cd1.cue at D:\\ run INSTALL.EXE (the installer) writing cd1-1.bin>/cd/GAME.BIN "
+         "cd1-2.bin>/cache/tracks/3.raw cd1-3.ogg>/cd/04.OGG cd1-4.bin~300 cd1.cue",
+         cue},
+        {"several discs on one letter, disc 1 first", PlayWithoutSound{}, C, "/cd",
+         "C=/p/c D=image:cd1.cue,cd2.iso at D:\\ run GAME.EXE /nosound without sound (the game) writing "
+         "cd1-1.bin>/cd/GAME.BIN cd1-2.bin>/cache/tracks/3.raw cd1-3.ogg>/cd/04.OGG cd1-4.bin~300 cd1.cue "
+         "cd2.iso>/cd/DISC2.ISO",
+         two_discs},
+        {"the images win over a CD that the directory lies on", Install{}, C, "/cd",
+         "C=/p/c D=image:cd1.iso at D:\\ run INSTALL.EXE (the installer) writing cd1.iso>/cd/GAME.ISO",
+         [](Game& game, Host& host) {
+             mounted(game, host);
+             image(game, host);
+         }},
+        {"cdlabel names a directory, as DOS characters", Install{}, C, "/cd",
+         "C=/p/c D=cdrom:/cd:DISC_ONE at D:\\ run INSTALL.EXE (the installer)", cdlabel},
+        {"a mounted CD has its own label, and the drive whose music DOSBox plays", Install{}, C, "/media/cdrom0",
+         "C=/p/c D=cdrom:/media/cdrom0:GAME_DISC_1:usecd 0 at D:\\ run INSTALL.EXE (the installer)", mounted},
+        {"one whose label is not known, in a drive DOSBox cannot play, its directory's name alone", Install{}, C,
+         "/media/cdrom0", "C=/p/c D=cdrom:/media/cdrom0:CDROM0 at D:\\ run INSTALL.EXE (the installer)",
+         unplayable},
+        {"a name of no DOS characters gives no label", Install{}, C, "/\xC3\xA9", "C=/p/c D=cdrom:/\xC3\xA9: at D:\\ run "
+         "INSTALL.EXE (the installer)", cdrom_yes},
+        {"a CD of the table beside the game's, in the order of their letters", Install{},
+         {{'C', "/p/c"}, {'D', "/media/cdrom0"}}, "/cd",
+         "C=/p/c D=cdrom:/media/cdrom0:DRIVE_D E=image:cd1.iso at E:\\ run INSTALL.EXE (the installer) writing "
+         "cd1.iso>/cd/GAME.ISO",
+         table_cds_and_image},
+        {"both of the table's, on letters in a row with the game's", Install{},
+         {{'C', "/p/c"}, {'D', "/media/cdrom0"}, {'F', "/media/cdrom1"}}, "/cd",
+         "C=/p/c D=cdrom:/media/cdrom0:DRIVE_D E=image:cd1.iso F=cdrom:/media/cdrom1:CDROM1:usecd 1 at E:\\ run "
+         "INSTALL.EXE (the installer) writing cd1.iso>/cd/GAME.ISO",
+         table_cds_and_image},
+        {"one that would leave a gap stays a directory", Install{},
+         {{'C', "/p/c"}, {'D', "/d"}, {'E', "/media/cdrom0"}, {'G', "/g"}, {'H', "/media/cdrom1"}}, "/cd",
+         "C=/p/c D=/d G=/g H=/media/cdrom1 E=cdrom:/media/cdrom0:CDROM0 F=cdrom:/cd:GAME_DISC_1:usecd 0 at F:\\ "
+         "run INSTALL.EXE (the installer)",
+         [](Game& game, Host& host) {
+             mounted(game, host);
+             host.cd_drives = {{'E', {"", -1}}, {'H', {"", 1}}};
+         }},
+        {"the same CD on the table's letter and the game's", Install{}, {{'C', "/p/c"}, {'D', "/media/cdrom0"}},
+         "/media/cdrom0",
+         "C=/p/c D=cdrom:/media/cdrom0:DRIVE_D E=cdrom:/media/cdrom0:GAME_DISC_1:usecd 0 at E:\\ run INSTALL.EXE "
+         "(the installer)",
+         table_cds_and_cd},
+        {"without the game's CD, the table's from the lowest, in a row", PlayInstalled{state('C', {"GAMES"})},
+         {{'C', "/p/c"}, {'D', "/media/cdrom0"}, {'E', "/e"}, {'F', "/media/cdrom1"}}, "/home/me/game",
+         "C=/p/c E=/e F=/media/cdrom1 D=cdrom:/media/cdrom0:DRIVE_D at C:\\GAMES run GAME.EXE (the game)",
+         table_cds},
+        {"and cdrom = no leaves the table's CDs theirs", Install{},
+         {{'C', "/p/c"}, {'D', "/media/cdrom0"}, {'E', "/media/cdrom1"}}, "/media/cdrom0",
+         "C=/p/c D=cdrom:/media/cdrom0:DRIVE_D E=cdrom:/media/cdrom1:CDROM1:usecd 1 at D:\\ run INSTALL.EXE "
+         "(the installer)",
+         [](Game& game, Host& host) {
+             host.cd_drives = {{'D', {"DRIVE_D", -1}}, {'E', {"", 1}}};
+             game.settings.cdrom = Settings::Cdrom::no;
+         }},
+    };
+    expect_plans(cases, "/usr/bin/dosbox");
+}
+
 TEST(PlayPlan, TheInstalledGameRunsWhereTheLauncherHandedOver)
 {
     const std::vector<Case> cases = {
         {"in its directory", PlayInstalled{state('C', {"GAMES", "BRUMVEL"})}, C, "/cd",
          "C=/p/c at C:\\GAMES\\BRUMVEL run GAME.EXE (the game)"},
         {"with its CD", PlayInstalled{state('C', {"GAMES"})}, C, "/cd",
-         "C=/p/c D=cdrom:/cd at C:\\GAMES run GAME.EXE (the game)", on_cd},
+         "C=/p/c D=cdrom:/cd:CD at C:\\GAMES run GAME.EXE (the game)", on_cd},
+        {"with its images on the same letter", PlayInstalled{state('C', {"GAMES"})}, {{'C', "/p/c"}, {'D', "/d"}},
+         "/cd", "C=/p/c D=/d E=image:cd1.cue,cd2.iso at C:\\GAMES run GAME.EXE (the game) writing cd1-1.bin>/cd/GAME.BIN "
+         "cd1-2.bin>/cache/tracks/3.raw cd1-3.ogg>/cd/04.OGG cd1-4.bin~300 cd1.cue cd2.iso>/cd/DISC2.ISO", two_discs},
         {"on DOSBox's own Z:", PlayInstalled{state('Z', {"GAMES"})}, {{'C', "/p/c"}, {'Z', "/"}}, "/cd",
          "refused 1: DOSBox cannot be given the game's directory Z:\\GAMES: Z: is DOSBox's own drive"},
         {"on a letter that leads nowhere", PlayInstalled{state('E', {"X"})}, {{'C', "/p/c"}, {'E', ""}}, "/cd",

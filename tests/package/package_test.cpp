@@ -134,17 +134,33 @@ TEST(Package, HoldsThePagesTheExamplesAndTheDocuments)
     EXPECT_NE(copyright.find("\nLicense: Expat\n" + licence), std::string::npos) << copyright;
 }
 
-// The demo's distribution directory, whole, for brumvel-play to play.
+// The demo's distribution directory and its CD image, whole, for
+// brumvel-play to play: the image small (made at build time), and the same
+// bytes as every build of the sources makes.
 TEST(Package, HoldsTheDemo)
 {
-    int files = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(DEMO_DIRECTORY)) {
-        fs::path installed = root / "usr/share/brumvel/demo" / entry.path().filename();
-        SCOPED_TRACE(installed);
-        EXPECT_EQ(read_file(installed), read_file(entry.path()));
-        ++files;
+    struct Demo {
+        const char* built;
+        const char* installed;
+        int files;
+        std::uintmax_t most_bytes;
+    } demos[] = {
+        {DEMO_DIRECTORY, "usr/share/brumvel/demo", 5, 64 * 1024},  // the two texts, the settings, the installer, the game
+        {DEMO_CD_DIRECTORY, "usr/share/brumvel/demo-cd", 5, 256 * 1024},  // the cue sheet, its three files, the settings
+    };
+    for (const Demo& demo : demos) {
+        int files = 0;
+        std::uintmax_t bytes = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(demo.built)) {
+            fs::path installed = root / demo.installed / entry.path().filename();
+            SCOPED_TRACE(installed);
+            EXPECT_EQ(read_file(installed), read_file(entry.path()));
+            bytes += fs::file_size(installed);
+            ++files;
+        }
+        EXPECT_EQ(files, demo.files) << demo.installed;
+        EXPECT_LT(bytes, demo.most_bytes) << demo.installed;
     }
-    EXPECT_EQ(files, 5);  // the two texts, the settings, the installer and the game
 }
 
 // A field of the package file's control, or of the installed package's.

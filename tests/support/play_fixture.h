@@ -71,6 +71,18 @@ inline fs::path game_table(const fs::path& data)
     return tables.empty() ? fs::path() : tables.front();
 }
 
+// A directory of the build copied to where, read-only, as the package
+// installs it.
+inline void install_read_only(const fs::path& built, const fs::path& where)
+{
+    fs::create_directories(where);
+    for (const auto& entry : fs::directory_iterator(built)) {
+        fs::copy_file(entry.path(), where / entry.path().filename());
+        fs::permissions(where / entry.path().filename(), fs::perms::owner_read);
+    }
+    fs::permissions(where, fs::perms::owner_read | fs::perms::owner_exec);
+}
+
 inline std::string find_dosbox()
 {
     for (const char* directory : {"/usr/local/bin", "/usr/bin", "/bin"}) {
@@ -147,6 +159,17 @@ protected:
 
     void install_by_hand(const std::string& directory) { write(drive_c / "BRUMVEL.DIR", install_record(directory)); }
 
+    // A player with no drive table and none of the XDG directories set: a
+    // fresh HOME, given back, where the command keeps all of its own.
+    fs::path use_fresh_account()
+    {
+        const fs::path home = root / "fresh";
+        fs::create_directories(home);
+        extra_environment = {"HOME=" + home.string(), "WINEPREFIX=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
+                             "XDG_CACHE_HOME=", "XDG_CONFIG_HOME="};
+        return home;
+    }
+
     void use_settings(const std::string& text) { write(distribution / "brumvel-play.conf", text); }
     void use_user_settings(const std::string& text) { write(root / "config/brumvel/brumvel-play.conf", text); }
 
@@ -174,10 +197,11 @@ protected:
         return *terminal;
     }
 
-    // Started, the menu shown, the keys typed; the status it ended with.
-    int run_with_keys(const std::string& keys)
+    // Started with the arguments, the menu shown, the keys typed; the
+    // status it ended with.
+    int run_with_keys(const std::string& keys, const std::vector<std::string>& arguments = {})
     {
-        PtyTerminal& t = start();
+        PtyTerminal& t = start(arguments);
         EXPECT_TRUE(t.wait_for_text(7, menu)) << t.screen_text();
         t.send(keys);
         return t.wait_exit(RUN_WAIT);
