@@ -47,7 +47,7 @@ TEST(PlayDosboxRun, AFileCutShortByAFullDiskGivesItsOwnCause)
         fill_but(tmp);
         setenv("TMPDIR", tmp.c_str(), 1);
         DosboxPlan plan{"the game", {}, {'C', {}}, "GAME.COM", true, "",
-                        {{"dosbox", "comment", std::string(3 * 4096, 'x'), "a:1"}}, {}};
+                        {{"dosbox", "comment", std::string(3 * 4096, 'x'), "a:1"}}};
         errno = ENOENT;  // as an earlier call may leave it
         Result<DosboxEnd> end = run_dosbox("/nonexistent/dosbox", plan, nullptr);
         child_report(end ? "written" : end.failure().message.text());
@@ -86,7 +86,7 @@ TEST(PlayDosboxRun, AnEndThatCouldNotBeRecordedIsNoEnd)
             child_report("no log");
             _exit(0);
         }
-        DosboxPlan plan{"the game", {{'C', TEST_DISTRIBUTION}}, {'C', {}}, "EXITWITH.COM 2", false, "", {}, {}};
+        DosboxPlan plan{"the game", {{'C', TEST_DISTRIBUTION}}, {'C', {}}, "EXITWITH.COM 2", false, "", {}};
         Result<DosboxEnd> end = run_dosbox(dosbox, plan, &log);
         child_report(!end ? end.failure().message.text()
                           : end->command == DosboxEnd::Command::unknown ? end->unknown_because.text()
