@@ -109,10 +109,15 @@ TEST(PlayDisplay, WhatTheXServerSays)
     }
 }
 
+// DOSBox's window comes and goes as it starts and ends: an X request on
+// one that is gone is no failure of the test, only nothing to see yet.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
 // The top-level window whose name starts with "DOSBox"; 0 while there is
 // none.
 ::Window dosbox_window(Display* display)
 {
+    XSetErrorHandler(ignore_x_errors);
     ::Window root = 0, parent = 0, *children = nullptr, found = 0;
     unsigned int count = 0;
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
@@ -130,21 +135,22 @@ TEST(PlayDisplay, WhatTheXServerSays)
     return found;
 }
 
-std::optional<WindowSize> dosbox_window_size(Display* display)
+std::optional<WindowSize> size_of(Display* display, ::Window window)
 {
     XWindowAttributes attributes;
-    ::Window window = dosbox_window(display);
     if (window == 0 || !XGetWindowAttributes(display, window, &attributes)) {
         return std::nullopt;
     }
     return WindowSize{attributes.width, attributes.height};
 }
 
+std::optional<WindowSize> dosbox_window_size(Display* display) { return size_of(display, dosbox_window(display)); }
+
 // The lit pixels of the DOSBox window, or nothing while there is none.
 std::optional<long> lit_pixels(Display* display)
 {
     ::Window window = dosbox_window(display);
-    std::optional<WindowSize> size = dosbox_window_size(display);
+    std::optional<WindowSize> size = size_of(display, window);
     if (!size) {
         return std::nullopt;
     }
