@@ -1,5 +1,6 @@
 #include "own_dosbox_layer.h"
 
+#include "captures.h"
 #include "keyboard_layout.h"
 #include "picture.h"
 #include "setup_answers.h"
@@ -28,8 +29,9 @@ OwnLayer own_dosbox_layer(const LayerFacts& facts, const Settings& settings, con
     MusicPlan music = plan_music(layers, music_facts);
 
     OwnLayer own;
-    for (const std::vector<DosboxEntry>& part : {picture_settings(layers, facts.machine.screen),
-                                                 keyboard_settings(layers, facts.machine.keyboard), music.settings}) {
+    for (const std::vector<DosboxEntry>& part :
+         {picture_settings(layers, facts.machine.screen), keyboard_settings(layers, facts.machine.keyboard),
+          music.settings, capture_settings(layers, facts.user_directory)}) {
         own.settings.insert(own.settings.end(), part.begin(), part.end());
     }
     if (!music.synthesizer.empty()) {

@@ -4,7 +4,8 @@
 // player's keyboard layout (keyboard_layout.h), General MIDI on a
 // synthesizer, started for the run when none is running (synthesizer.h);
 // each only for a key that neither the user nor the game set
-// (dosbox_settings.h). With it, what the game's set-up program must be
+// (dosbox_settings.h); and the directory of the player's captures
+// (captures.h). With it, what the game's set-up program must be
 // told (setup_answers.h), for the installer and for a game that is a set-up
 // program itself. A pure function of what is known (LayerFacts) and of the
 // run planned.
@@ -25,6 +26,7 @@ namespace play {
 struct LayerFacts {
     DosboxKeys dosbox;               // the keys and their defaults
     std::vector<DosboxEntry> user;   // the user's DOSBox file, as DOSBox reads it
+    std::string user_directory;      // where that file lies, or would: $HOME/.dosbox; empty: no home
     Machine machine;
 };
 

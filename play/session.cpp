@@ -152,7 +152,9 @@ LayerFacts Session::dosbox_layer_facts(const std::string& user_file)
     if (!user) {
         tell_once(Message(user.failure().message, ": the command's DOSBox defaults take it as setting nothing"));
     }
-    return LayerFacts{dosbox_keys, user ? *user : std::vector<DosboxEntry>{}, *machine_};
+    const char* home = std::getenv("HOME");
+    std::string user_directory = home != nullptr && home[0] == '/' ? std::string(home) + "/.dosbox" : "";
+    return LayerFacts{dosbox_keys, user ? *user : std::vector<DosboxEntry>{}, user_directory, *machine_};
 }
 
 void Session::tell_once(const Message& message)

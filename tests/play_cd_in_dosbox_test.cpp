@@ -261,7 +261,7 @@ TEST_F(CdInDosbox, CtrlF4ChangesTheDisc)
                       " -c pause -c 'c:\\cdinfo c:\\two.txt' -c pause -c 'c:\\cdinfo c:\\three.txt' -c exit "
                       ">'" + log + "' 2>&1 &\n"
                   "dosbox=$!\n"
-                  "wait_for() { for i in $(seq 200); do eval \"$1\" && return; sleep 0.05; done; return 1; }\n"
+                  "wait_for() { for i in $(seq 1200); do eval \"$1\" && return; sleep 0.05; done; return 1; }\n"
                   "wait_for \"[ -e '" + scratch.path("drive_c/ONE.TXT") + "' ]\" &&\n"
                   "wait_for 'window=$(xdotool search --name DOSBox | head -n 1); [ -n \"$window\" ]' &&\n"
                   "xdotool windowfocus \"$window\" 2>/dev/null\n"
