@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos_lookup.h"
+#include "text.h"
 #include "dos_state.h"
 #include "install_record.h"
 #include "plan.h"
@@ -14,16 +15,7 @@ namespace {
 constexpr const char* EXTENSIONS[] = {".COM", ".EXE", ".BAT"};  // in the order DOS tries them
 constexpr std::size_t NAMES_SHOWN = 8;  // of what was found, in a message
 
-std::vector<std::string> split_path(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (std::size_t start = 0; start < path.size();) {
-        std::size_t end = std::min(path.find('/', start), path.size());
-        names.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return names;
-}
+std::vector<std::string> split_path(const std::string& path) { return split(path, '/'); }
 
 // The entry of names (a directory's files, or its directories) that DOS
 // reaches by name; others are the directory's other entries, where a twin

@@ -15,15 +15,15 @@ std::string trimmed(std::string_view text)
     return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
 }
 
-std::vector<std::string> lines_of(std::string_view text)
+std::vector<std::string> split(std::string_view text, char separator)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string> parts;
     for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = std::min(text.find('\n', start), text.size());
-        lines.emplace_back(text.substr(start, end - start));
+        std::size_t end = std::min(text.find(separator, start), text.size());
+        parts.emplace_back(text.substr(start, end - start));
         start = end + 1;
     }
-    return lines;
+    return parts;
 }
 
 std::string ascii_lower(std::string text)

@@ -10,9 +10,13 @@ namespace play {
 // The text without the blanks (spaces, tabs, carriage returns) around it.
 std::string trimmed(std::string_view text);
 
+// The parts of the text between separators; a last part without one after
+// it counts, and an empty text has none.
+std::vector<std::string> split(std::string_view text, char separator);
+
 // The text's lines, without their line ends; a last line without one
 // counts.
-std::vector<std::string> lines_of(std::string_view text);
+inline std::vector<std::string> lines_of(std::string_view text) { return split(text, '\n'); }
 
 // ASCII letters in lower case, in every locale.
 std::string ascii_lower(std::string text);

@@ -344,12 +344,9 @@ TEST_F(PlayCdInDosbox, SeveralDiscsShowTheFirst)
 // reports it again.
 TEST_F(PlayCdInDosbox, CtrlF4ChangesTheDisc)
 {
-    if (!on_path("xdotool")) {
-        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
-    }
     Xvfb xvfb("1024x768x24");
-    if (xvfb.display().empty()) {
-        GTEST_SKIP() << "Xvfb did not start (Debian package xvfb)";
+    if (std::string why = xvfb.why_no_keys(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     extra_environment = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + xvfb.display()};
     game_cue();

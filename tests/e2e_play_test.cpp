@@ -1024,12 +1024,9 @@ TEST_F(PlayInDosbox, ThePlayersKeyboardLayoutIsDoss)
 // five seconds, from the CD-ROM drive).
 TEST_F(PlayInDosbox, UnderAnXServerTheWindowFitsAndTheAnswersWaitForAKey)
 {
-    if (!on_path("xdotool")) {
-        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
-    }
     Xvfb server("1920x1080x24");
-    if (server.display().empty()) {
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    if (std::string why = server.why_no_keys(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     use_settings("install = INSTALL.COM\ngame = D:\\MODE13.COM\ncdrom = yes\n");
     extra_environment = {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11"};

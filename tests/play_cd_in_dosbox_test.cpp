@@ -232,14 +232,11 @@ TEST_F(CdInDosbox, LabelsEachDriveMountedInLetterOrder)
 // images: its label and tracks follow, and after the last comes the first.
 TEST_F(CdInDosbox, CtrlF4ChangesTheDisc)
 {
-    if (!on_path("xdotool")) {
-        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
-    }
     // A server of the test's own, on a display it picked itself: xvfb-run -a
     // can pick one that a test beside it picks too.
     Xvfb server("1024x768x24");
-    if (server.display().empty()) {
-        GTEST_SKIP() << "Xvfb did not start (Debian package xvfb)";
+    if (std::string why = server.why_no_keys(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     fs::create_directories(scratch.path("run"));
     tone("tone3.raw", 3);

@@ -1,6 +1,8 @@
 // A DOSBox plan carried out, without DOSBox: the run's files written into
 // a private directory that a full disk cuts short.
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -33,31 +35,42 @@ void fill_but(const std::string& directory, off_t pages = 1)
     close(fd);
 }
 
+// What body reports, run in a child of the test's own over a file system
+// of 64 KiB at directory, which becomes its TMPDIR; nothing where no such
+// file system can be made.
+std::optional<std::string> on_a_small_disk(const std::string& directory, const std::function<std::string()>& body)
+{
+    ChildResult child = run_in_child([&] {
+        if (!private_tmpfs(directory, "size=64k")) {
+            child_report("no namespace");
+            _exit(0);
+        }
+        setenv("TMPDIR", directory.c_str(), 1);
+        child_report(body());
+        _exit(0);
+    });
+    return child.report == "no namespace" ? std::nullopt : std::optional<std::string>(child.report);
+}
+
 // A configuration of three pages, on a disk with one left: the first write
 // is cut short, and the message gives the cause of the one that failed.
 TEST(PlayDosboxRun, AFileCutShortByAFullDiskGivesItsOwnCause)
 {
     ScratchDirectory scratch("dosbox-run");
     const std::string tmp = scratch.path();
-    ChildResult child = run_in_child([&] {
-        if (!private_tmpfs(tmp, "size=64k")) {
-            child_report("no namespace");
-            _exit(0);
-        }
+    std::optional<std::string> report = on_a_small_disk(tmp, [&] {
         fill_but(tmp);
-        setenv("TMPDIR", tmp.c_str(), 1);
         DosboxPlan plan{"the game", {}, {'C', {}}, "GAME.COM", true, "",
                         {{"dosbox", "comment", std::string(3 * 4096, 'x'), "a:1"}}};
         errno = ENOENT;  // as an earlier call may leave it
         Result<DosboxEnd> end = run_dosbox("/nonexistent/dosbox", plan, nullptr);
-        child_report(end ? "written" : end.failure().message.text());
-        _exit(0);
+        return end ? std::string("written") : end.failure().message.text();
     });
-    if (child.report == "no namespace") {
+    if (!report) {
         GTEST_SKIP() << "no mount namespace can be made here for a small file system";
     }
-    EXPECT_TRUE(child.report.starts_with("cannot write " + tmp + "/brumvel-play-")) << child.report;
-    EXPECT_TRUE(child.report.ends_with("/dosbox.conf: No space left on device")) << child.report;
+    EXPECT_TRUE(report->starts_with("cannot write " + tmp + "/brumvel-play-")) << *report;
+    EXPECT_TRUE(report->ends_with("/dosbox.conf: No space left on device")) << *report;
 }
 
 // A program that ran to its end on a disk that then had no room for its
@@ -70,12 +83,7 @@ TEST(PlayDosboxRun, AnEndThatCouldNotBeRecordedIsNoEnd)
     }
     ScratchDirectory scratch("dosbox-run");
     const std::string tmp = scratch.path();
-    ChildResult child = run_in_child([&] {
-        if (!private_tmpfs(tmp, "size=64k")) {
-            child_report("no namespace");
-            _exit(0);
-        }
-        setenv("TMPDIR", tmp.c_str(), 1);
+    std::optional<std::string> report = on_a_small_disk(tmp, [&]() -> std::string {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("HOME", tmp.c_str(), 1);
@@ -83,22 +91,19 @@ TEST(PlayDosboxRun, AnEndThatCouldNotBeRecordedIsNoEnd)
         fill_but(tmp, 3);
         DosboxLog log;
         if (!log.open_at(scratch.path() + ".log")) {
-            child_report("no log");
-            _exit(0);
+            return "no log";
         }
         DosboxPlan plan{"the game", {{'C', TEST_DISTRIBUTION}}, {'C', {}}, "EXITWITH.COM 2", false, "", {}};
         Result<DosboxEnd> end = run_dosbox(dosbox, plan, &log);
-        child_report(!end ? end.failure().message.text()
-                          : end->command == DosboxEnd::Command::unknown ? end->unknown_because.text()
-                                                                        : "known: " + std::to_string(end->errorlevel));
-        _exit(0);
+        return !end ? end.failure().message.text()
+               : end->command == DosboxEnd::Command::unknown ? end->unknown_because.text()
+                                                             : "known: " + std::to_string(end->errorlevel);
     });
-    if (child.report == "no namespace") {
+    if (!report) {
         GTEST_SKIP() << "no mount namespace can be made here for a small file system";
     }
-    EXPECT_TRUE(child.report.starts_with("its record could not be written in " + tmp + "/brumvel-play-"))
-        << child.report;
-    EXPECT_TRUE(child.report.ends_with("/run: No space left on device")) << child.report;
+    EXPECT_TRUE(report->starts_with("its record could not be written in " + tmp + "/brumvel-play-")) << *report;
+    EXPECT_TRUE(report->ends_with("/run: No space left on device")) << *report;
 }
 
 } // namespace

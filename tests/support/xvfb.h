@@ -1,9 +1,11 @@
 // An X server of a test's own: Xvfb on a display number it picks itself
-// (-displayfd), with one screen of the size given, ended with the object.
+// (-displayfd), with one screen of the size given, kept as it is while it
+// runs, ended with the object.
 // Empty when Xvfb (Debian package xvfb) is not installed or did not start.
 #pragma once
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
@@ -18,7 +20,11 @@ public:
         if (pipe(ends) != 0) {
             return;
         }
-        std::vector<std::string> words = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
+        // Without -noreset the server starts afresh whenever its last client
+        // goes, and refuses connections meanwhile: a DOSBox starting just
+        // as a probe of the test's (xdotool) ends cannot open the display.
+        std::vector<std::string> words = {"Xvfb", "-displayfd", "3", "-screen", "0", screen,
+                                          "-nolisten", "tcp",       "-noreset"};
         words.insert(words.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (std::string& word : words) {
@@ -61,6 +67,16 @@ public:
 
     // ":n", or empty when there is no server.
     const std::string& display() const { return display_; }
+
+    // Why a test that types into DOSBox's window on this server cannot run
+    // here; empty when it can.
+    std::string why_no_keys() const
+    {
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
+            return "xdotool is not installed (Debian package xdotool)";
+        }
+        return display_.empty() ? "Xvfb did not start (Debian package xvfb)" : "";
+    }
 
 private:
     pid_t pid_ = -1;
