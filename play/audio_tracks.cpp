@@ -175,6 +175,91 @@ void append_samples(const std::vector<float>& stereo, long frames, std::vector<s
     }
 }
 
+// A sound file's frames made raw CD audio: stereo, resampled to 44.1 kHz
+// when the file has another rate, padded to whole CD frames at the end.
+class CdAudio {
+public:
+    static Result<CdAudio> from(const std::string& source, const SF_INFO& info)
+    {
+        double ratio = static_cast<double>(CD_RATE) / info.samplerate;
+        int error = 0;
+        CdAudio audio(source, ratio, ratio == 1.0 ? nullptr : src_new(SRC_SINC_FASTEST, 2, &error));
+        if (ratio != 1.0 && !audio.resampler_) {
+            return Failure{FAILED, Message("cannot resample ", source, ": ", src_strerror(error))};
+        }
+        return audio;
+    }
+
+    // count frames of read (at most BLOCK), of channels each; end: the
+    // file has no more.
+    Result<> add(const std::vector<float>& read, std::size_t channels, sf_count_t count, bool end)
+    {
+        for (sf_count_t f = 0; f < count; ++f) {
+            const float* frame = &read[static_cast<std::size_t>(f) * channels];
+            stereo_[2 * f] = frame[0];
+            stereo_[2 * f + 1] = channels > 1 ? frame[1] : frame[0];
+        }
+        if (!resampler_) {
+            append(stereo_, static_cast<long>(count));
+        } else if (Result<> resampled = resample(static_cast<long>(count), end); !resampled) {
+            return resampled;
+        }
+        if (end) {
+            long padding = (CD_FRAME_SAMPLES - written_ % CD_FRAME_SAMPLES) % CD_FRAME_SAMPLES;
+            bytes_.resize(bytes_.size() + static_cast<std::size_t>(padding) * 4, 0);
+            written_ += padding;
+        }
+        return {};
+    }
+
+    std::vector<char>& bytes() { return bytes_; }  // made, not yet written
+    long written() const { return written_; }      // samples a channel
+
+private:
+    using Resampler = std::unique_ptr<SRC_STATE, SRC_STATE* (*)(SRC_STATE*)>;
+
+    CdAudio(const std::string& source, double ratio, SRC_STATE* resampler)
+        : source_(source), ratio_(ratio), resampler_(resampler, src_delete),
+          stereo_(static_cast<std::size_t>(BLOCK) * 2),
+          resampled_(static_cast<std::size_t>(std::ceil(BLOCK * ratio) + 16) * 2)
+    {
+    }
+
+    void append(const std::vector<float>& samples, long frames)
+    {
+        append_samples(samples, frames, scratch_, bytes_);
+        written_ += frames;
+    }
+
+    Result<> resample(long frames, bool end)
+    {
+        SRC_DATA data{};
+        data.data_in = stereo_.data();
+        data.input_frames = frames;
+        data.data_out = resampled_.data();
+        data.output_frames = static_cast<long>(resampled_.size() / 2);
+        data.end_of_input = end ? 1 : 0;
+        data.src_ratio = ratio_;
+        do {
+            if (int error = src_process(resampler_.get(), &data); error != 0) {
+                return Failure{FAILED, Message("cannot resample ", source_, ": ", src_strerror(error))};
+            }
+            append(resampled_, data.output_frames_gen);
+            data.data_in += data.input_frames_used * 2;
+            data.input_frames -= data.input_frames_used;
+        } while (data.input_frames > 0 || (end && data.output_frames_gen > 0));
+        return {};
+    }
+
+    std::string source_;
+    double ratio_;
+    Resampler resampler_;
+    std::vector<float> stereo_, resampled_;
+    std::vector<short> scratch_;
+    std::vector<char> bytes_;
+    long written_ = 0;
+};
+
 class Telling {
 public:
     Telling(const std::string& cue, std::size_t count)
@@ -347,61 +432,25 @@ Result<long> decode_track(const std::string& source, TrackContent content, const
         return Failure{FAILED, Message("cannot write in ", destination.substr(0, destination.rfind('/')), ": ",
                                        cause(out.error()))};
     }
-    double ratio = static_cast<double>(CD_RATE) / info.samplerate;
-    int error = 0;
-    std::unique_ptr<SRC_STATE, SRC_STATE* (*)(SRC_STATE*)> resampler(
-        ratio == 1.0 ? nullptr : src_new(SRC_SINC_FASTEST, 2, &error), src_delete);
-    if (ratio != 1.0 && !resampler) {
-        return Failure{FAILED, Message("cannot resample ", source, ": ", src_strerror(error))};
+    Result<CdAudio> audio = CdAudio::from(source, info);
+    if (!audio) {
+        return audio.failure();
     }
     const auto channels = static_cast<std::size_t>(info.channels);
-    std::vector<float> read(static_cast<std::size_t>(BLOCK) * channels), stereo(static_cast<std::size_t>(BLOCK) * 2);
-    std::vector<float> resampled(static_cast<std::size_t>(std::ceil(BLOCK * ratio) + 16) * 2);
-    std::vector<short> scratch;
-    std::vector<char> bytes;
-    long written = 0;  // samples a channel
+    std::vector<float> read(static_cast<std::size_t>(BLOCK) * channels);
     sf_count_t decoded = 0;
-    bool end = false;
-    while (!end) {
-        sf_count_t count = sf_readf_float(sound.get(), read.data(), BLOCK);
-        end = count <= 0;
-        decoded += std::max<sf_count_t>(count, 0);
-        for (sf_count_t f = 0; f < count; ++f) {
-            const float* frame = &read[static_cast<std::size_t>(f) * channels];
-            stereo[2 * f] = frame[0];
-            stereo[2 * f + 1] = channels > 1 ? frame[1] : frame[0];
+    for (bool end = false; !end;) {
+        sf_count_t count = std::max<sf_count_t>(sf_readf_float(sound.get(), read.data(), BLOCK), 0);
+        end = count == 0;
+        decoded += count;
+        if (Result<> added = audio->add(read, channels, count, end); !added) {
+            return added.failure();
         }
-        if (!resampler) {
-            append_samples(stereo, static_cast<long>(std::max<sf_count_t>(count, 0)), scratch, bytes);
-            written += static_cast<long>(std::max<sf_count_t>(count, 0));
-        } else {
-            SRC_DATA data{};
-            data.data_in = stereo.data();
-            data.input_frames = static_cast<long>(std::max<sf_count_t>(count, 0));
-            data.data_out = resampled.data();
-            data.output_frames = static_cast<long>(resampled.size() / 2);
-            data.end_of_input = end ? 1 : 0;
-            data.src_ratio = ratio;
-            do {
-                if ((error = src_process(resampler.get(), &data)) != 0) {
-                    return Failure{FAILED, Message("cannot resample ", source, ": ", src_strerror(error))};
-                }
-                append_samples(resampled, data.output_frames_gen, scratch, bytes);
-                written += data.output_frames_gen;
-                data.data_in += data.input_frames_used * 2;
-                data.input_frames -= data.input_frames_used;
-            } while (data.input_frames > 0 || (end && data.output_frames_gen > 0));
-        }
-        if (end) {
-            long padding = (CD_FRAME_SAMPLES - written % CD_FRAME_SAMPLES) % CD_FRAME_SAMPLES;
-            bytes.resize(bytes.size() + static_cast<std::size_t>(padding) * 4, 0);
-            written += padding;
-        }
-        if ((bytes.size() >= (1 << 20) || end) && !out.append(bytes)) {
+        if ((audio->bytes().size() >= (1 << 20) || end) && !out.append(audio->bytes())) {
             return Failure{FAILED, Message("cannot write ", destination, ": ", cause(out.error()))};
         }
-        if (bytes.size() >= (1 << 20)) {
-            bytes.clear();
+        if (audio->bytes().size() >= (1 << 20)) {
+            audio->bytes().clear();
         }
         if (info.frames > 0) {
             progress(std::min(1.0, static_cast<double>(decoded) / static_cast<double>(info.frames)));
@@ -410,13 +459,13 @@ Result<long> decode_track(const std::string& source, TrackContent content, const
     if (sf_error(sound.get()) != SF_ERR_NO_ERROR) {
         return Failure{FAILED, Message("cannot decode ", source, ": ", sf_strerror(sound.get()))};
     }
-    if (written == 0) {
+    if (audio->written() == 0) {
         return Failure{FAILED, Message("cannot decode ", source, ": it holds no sound")};
     }
     if (!out.keep()) {
         return Failure{FAILED, Message("cannot write ", destination, ": ", cause(out.error()))};
     }
-    frames = written / CD_FRAME_SAMPLES;
+    frames = audio->written() / CD_FRAME_SAMPLES;
     return frames;
 }
 
